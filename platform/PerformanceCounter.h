@@ -1,0 +1,19 @@
+// High-resolution counter of the host, in the shape the frame timer expects:
+// a tick count and its frequency, both of which may be unavailable, and a
+// coarse millisecond clock to fall back on.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Ticks per second of the high-resolution counter; false when there is none.
+[[nodiscard]] bool queryPerformanceFrequency(std::int64_t& ticksPerSecond);
+
+// Current value of the high-resolution counter; false when there is none.
+[[nodiscard]] bool queryPerformanceCounter(std::int64_t& ticks);
+
+// Fall-back clock: milliseconds (1000 ticks per second) of the C run time's clock.
+std::int32_t clockMilliseconds();
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Real OpenGL for tests: one hidden GLUT window per test process, with GLEW
+// loaded. Needs a display (Xvfb in CI).
+#pragma once
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+namespace testing_gl {
+
+// Creates the window and its context on the first call; later calls do nothing.
+void ensureContext();
+
+// Fails the current test with the pending GL error, if any, naming `step`.
+#define EXPECT_NO_GL_ERROR(step) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "after " << (step)
+
+// Fixture base for tests that need a context.
+class GlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureContext(); }
+    void SetUp() override;
+};
+
+}  // namespace testing_gl

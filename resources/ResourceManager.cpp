@@ -226,7 +226,7 @@ int ResourceManager::loadCubeMap(std::string folder)
     bool loaded[6] = {};
     const FacePixels* sizeSource = nullptr;
     for (int i = 0; i < 6; ++i) {
-        std::string facePath = folder + cubeFaceNames[i];
+        const std::string facePath = folder + cubeFaceNames[i];
         if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i])) {
             std::printf("File %s could not be loaded!\n", facePath.c_str());
             continue;

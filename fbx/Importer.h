@@ -1,0 +1,58 @@
+// Reads one FBX file (binary or ASCII, versions 6000 to 7700) into a Scene.
+// openFile maps the file and checks its header and version; importScene parses
+// it and builds the scene. Failures leave their reason in lastErrorText(),
+// with the byte offset (binary) or line (ASCII) where the file went wrong.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "fbx/Object.h"
+
+namespace fbx {
+
+class ImportOptions;
+class IoPluginRegistry;
+class Scene;
+class FileData;
+
+class Importer : public Object {
+public:
+    Importer(std::string name, const IoPluginRegistry& registry);
+    ~Importer() override;
+
+    // A reader index of the registry; the FBX reader until set.
+    void setFileFormat(int format) { format_ = format; }
+    int fileFormat() const { return format_; }
+    bool isFbxFormat() const;
+
+    // With the FBX reader: maps the file and checks the header and version.
+    // With another reader: only checks that the file can be read (that
+    // reader imports nothing).
+    [[nodiscard]] bool openFile(const std::string& fileName);
+    // The same for bytes in memory (copied), for tests and fuzzing.
+    [[nodiscard]] bool openMemory(const void* data, std::size_t size);
+
+    // Parses the opened file into `scene` (which is cleared first) and
+    // closes the file. `options` may be null.
+    [[nodiscard]] bool importScene(Scene* scene, const ImportOptions* options);
+
+    const std::string& lastErrorText() const { return error_; }
+    // Version from the header of the opened file, 0 when none is open.
+    int fileVersion() const { return version_; }
+    bool isBinary() const { return binary_; }
+
+private:
+    bool fail(std::string text);
+    bool checkHeader();
+
+    const IoPluginRegistry& registry_;
+    int format_;
+    std::unique_ptr<FileData> file_;
+    std::string error_;
+    int version_ = 0;
+    bool binary_ = false;
+};
+
+}  // namespace fbx

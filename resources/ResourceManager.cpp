@@ -1,27 +1,264 @@
-// Placeholder until the loaders land: every load fails.
+// Construction and tear-down of the resource manager, and its shader and
+// texture loaders. Needs a current GL context and DevIL, ILU and ILUT
+// initialised with the OpenGL renderer. Scene import lives in SceneImport.cpp.
 #include "resources/ResourceManager.h"
 
+#include "fbx/Manager.h"
+#include "resources/FileReading.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#define ILUT_USE_OPENGL
+#include <IL/il.h>
+#include <IL/ilut.h>
+
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-ResourceManager::ResourceManager() = default;
-ResourceManager::~ResourceManager() = default;
+namespace {
 
-void ResourceManager::release() { delete this; }
+// Mesh name in the scene file -> image it is textured with.
+const char* const materialRows[][2] = {
+    {"BODEN", "textures/gras_1.bmp"},
+    {"LAGERFEUER", "textures/lagerfeuer01.tga"},
+    {"MAUER_SW", "textures/mauer_sw.tga"},
+    {"WEINTURM", "textures/weinturm.tga"},
+    {"AUSSICHTSTURM", "textures/aussichtsturm.tga"},
+    {"HAUPTHAUS", "textures/haupthaus.tga"},
+    {"DACH", "textures/haupthaus_dach.tga"},
+    {"gemaelde_marvek", "textures/gemaelde.tga"},
+    {"gemaelde_dobel", "textures/gemaelde.tga"},
+    {"gemaelde_lune", "textures/gemaelde.tga"},
+    {"TURM", "textures/turm.tga"},
+    {"CONTAINER", "textures/containers.tga"},
+    {"WAFFENKAMMER", "textures/waffenkammer.tga"},
+    {"VORHANG", "textures/stoff.tga"},
+    {"WEBS", "textures/cobweb4.tga"},
+    {"STECKBRIEFE", "textures/steckbriefe.tga"},
+    {"MOBILIAR", "textures/table.tga"},
+    {"MAUER_SO", "textures/mauer_so.tga"},
+    {"SCHMIEDE", "textures/schmiede.tga"},
+    {"BANNER", "textures/soldknechte_banner.tga"},
+    {"FLORA", "textures/flora.tga"},
+    {"BAUM", "textures/tree_redbrown.tga"},
+    // NOTE: names no image; meshes of this name stay untextured (-1).
+    {"Fackelhalterung", "textures/"},
+};
+
+// In the order of the cube-map targets from GL_TEXTURE_CUBE_MAP_POSITIVE_X on.
+const char* const faceFiles[6] = {
+    "positive_x.png", "negative_x.png", "positive_y.png",
+    "negative_y.png", "positive_z.png", "negative_z.png",
+};
+
+// One cube face as tightly packed 8-bit RGB.
+struct FacePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// Copies the current DevIL image as 8-bit RGB, converting it first when the
+// decoder gave another layout (alpha, grey, palette, 16 bits). False when no
+// such copy can be made; nothing beyond the image's own data is read.
+bool copyCurrentImageAsRgb8(FacePixels& face)
+{
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
+        if (!ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE))
+            return false;
+    }
+    const ILubyte* data = ilGetData();
+    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint bytesPerPixel = ilGetInteger(IL_IMAGE_BYTES_PER_PIXEL);
+    const ILint dataSize = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    if (!data || width < 1 || height < 1 || bytesPerPixel != 3 || dataSize < 1)
+        return false;
+    const size_t needed = size_t(width) * size_t(height) * 3;
+    if (size_t(dataSize) < needed)
+        return false;
+    face.width = width;
+    face.height = height;
+    face.rgb.assign(data, data + needed);
+    return true;
+}
+
+}  // namespace
+
+// -- Construction and tear-down
+
+ResourceManager::ResourceManager()
+{
+    for (const auto& row : materialRows)
+        materialTable[row[0]] = row[1];
+    for (int i = 0; i < 6; ++i)
+        cubeFaceNames[i] = faceFiles[i];
+
+    fbxSdkManager = fbx::Manager::create();
+    if (!fbxSdkManager)
+        std::printf("fbxSdkManager could not be initialized.\n");
+}
+
+ResourceManager::~ResourceManager()
+{
+    // The GL objects named in the caches outlive the manager.
+    shaderCache.clear();
+    textureCache.clear();
+    materialTable.clear();
+    if (fbxSdkManager) {
+        fbxSdkManager->destroy();
+        fbxSdkManager = nullptr;
+    }
+}
+
+void ResourceManager::release()
+{
+    delete this;
+}
+
+// -- Shader programs
 
 int ResourceManager::loadShader(std::string path)
 {
-    std::printf("file %s not found\n", path.c_str());
-    return -1;
+    if (auto cached = shaderCache.find(path); cached != shaderCache.end())
+        return cached->second;
+
+    const std::string description = readFileToString(path);
+    if (description.empty()) {
+        std::printf("file %s not found\n", path.c_str());
+        return -1;
+    }
+    const size_t lineFeed = description.find('\n');
+    if (lineFeed == std::string::npos) {
+        std::printf("error processing file %s \n", path.c_str());
+        return -1;
+    }
+    // Nothing is trimmed: a line end after the fragment path belongs to it.
+    const std::string vertexPath = description.substr(0, lineFeed);
+    const std::string fragmentPath = description.substr(lineFeed + 1);
+
+    const int vertexStage = compileShader(vertexPath, GL_VERTEX_SHADER);
+    const int fragmentStage = compileShader(fragmentPath, GL_FRAGMENT_SHADER);
+
+    // NOTE: stage results and link status go unchecked: a failed stage (-1) is
+    // attached as is, which GL rejects, and the program is still handed out.
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, static_cast<GLuint>(vertexStage));
+    glAttachShader(program, static_cast<GLuint>(fragmentStage));
+    glLinkProgram(program);
+
+    const int name = static_cast<int>(program);
+    shaderCache[path] = name;
+    return name;
 }
+
+int ResourceManager::compileShader(std::string path, unsigned int stageType)
+{
+    if (auto cached = shaderCache.find(path); cached != shaderCache.end())
+        return cached->second;
+
+    const std::string source = readFileToString(path);
+    if (source.empty()) {
+        std::printf("file %s not found\n", path.c_str());
+        return -1;
+    }
+    const GLuint stage = glCreateShader(stageType);
+    const GLchar* text = source.c_str();
+    glShaderSource(stage, 1, &text, nullptr);
+    glCompileShader(stage);
+
+    const int name = static_cast<int>(stage);
+    shaderCache[path] = name;
+    return name;
+}
+
+// -- Textures and cube maps
 
 int ResourceManager::loadTexture(std::string key)
 {
-    std::printf("file %s not found\n", key.c_str());
-    return -1;
+    if (auto cached = textureCache.find(key); cached != textureCache.end())
+        return cached->second;
+    // One level deep: a table path is not looked up in the table again.
+    if (auto row = materialTable.find(key); row != materialTable.end()) {
+        key = row->second;
+        if (auto cached = textureCache.find(key); cached != textureCache.end())
+            return cached->second;
+    }
+
+    const GLuint texture = ilutGLLoadImage(key.data());
+    if (texture == 0) {
+        std::printf("file %s not found\n", key.c_str());
+        return -1;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+
+    const int name = static_cast<int>(texture);
+    textureCache[key] = name;
+    return name;
 }
 
-int ResourceManager::loadCubeMap(std::string) { return 0; }
+int ResourceManager::loadCubeMap(std::string folder)
+{
+    if (auto cached = textureCache.find(folder); cached != textureCache.end())
+        return cached->second;
 
-Scene* ResourceManager::loadScene(std::string) { return nullptr; }
+    GLuint cubeMap = 0;
+    glGenTextures(1, &cubeMap);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeMap);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 
-int ResourceManager::compileShader(std::string, unsigned int) { return -1; }
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+
+    // Every face is decoded before any goes up, so that a face that failed can
+    // be filled with black of the size the others have.
+    FacePixels faces[6];
+    bool loaded[6] = {};
+    const FacePixels* sizeSource = nullptr;
+    for (int i = 0; i < 6; ++i) {
+        const std::string facePath = folder + cubeFaceNames[i];
+        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i])) {
+            std::printf("File %s could not be loaded!\n", facePath.c_str());
+            continue;
+        }
+        loaded[i] = true;
+        if (!sizeSource)
+            sizeSource = &faces[i];
+    }
+    ilDeleteImages(1, &image);
+
+    const int fillWidth = sizeSource ? sizeSource->width : 1;
+    const int fillHeight = sizeSource ? sizeSource->height : 1;
+    for (int i = 0; i < 6; ++i) {
+        if (!loaded[i]) {
+            faces[i].width = fillWidth;
+            faces[i].height = fillHeight;
+            faces[i].rgb.assign(size_t(fillWidth) * size_t(fillHeight) * 3, 0);
+        }
+    }
+
+    // NOTE: the rows are tightly packed; the default alignment of 4 would read
+    // past the end of any face whose row is not a multiple of 4 bytes.
+    GLint unpackAlignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int i = 0; i < 6; ++i) {
+        gluBuild2DMipmaps(GL_TEXTURE_CUBE_MAP_POSITIVE_X + i, GL_RGB, faces[i].width, faces[i].height, GL_RGB,
+                          GL_UNSIGNED_BYTE, faces[i].rgb.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+
+    const int name = static_cast<int>(cubeMap);
+    textureCache[folder] = name;
+    return name;
+}

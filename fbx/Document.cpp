@@ -115,6 +115,15 @@ std::size_t Document::valueCount(ElementId id) const {
     return count;
 }
 
+std::size_t Document::leadingStringCount(ElementId id) const {
+    const Element& e = elements_[id];
+    std::size_t count = 0;
+    while (count < e.propertyCount && (properties_[e.firstProperty + count].type == 'S' ||
+                                       properties_[e.firstProperty + count].type == 'W'))
+        ++count;
+    return count;
+}
+
 const Property* Document::locate(ElementId id, std::size_t i, std::size_t& within) const {
     const Element& e = elements_[id];
     for (std::uint32_t k = 0; k < e.propertyCount; ++k) {

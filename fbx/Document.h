@@ -59,6 +59,8 @@ public:
 
     // Logical values (a run of n counts n).
     std::size_t valueCount(ElementId id) const;
+    // How many values at the start are strings (or bare words).
+    std::size_t leadingStringCount(ElementId id) const;
     // False when value i is missing or of another kind. Numbers convert
     // between integer and floating point; integerValue refuses fractions.
     bool stringValue(ElementId id, std::size_t i, std::string_view& out) const;

@@ -15,7 +15,6 @@
 #include "fbx/SceneBuilder.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "fbx/Mesh.h"
 #include "fbx/Node.h"
@@ -298,9 +297,7 @@ ElementId SceneBuilder::findProperty(ElementId properties, std::string_view name
 bool SceneBuilder::readVector(ElementId properties, std::string_view name, Vector4& out) const {
     const ElementId p = findProperty(properties, name);
     if (p == noElement) return false;
-    std::size_t i = 1;
-    std::string_view skipped;
-    while (document_.stringValue(p, i, skipped)) ++i;
+    const std::size_t i = document_.leadingStringCount(p);
     double xyz[3];
     for (int k = 0; k < 3; ++k)
         if (!document_.numberValue(p, i + static_cast<std::size_t>(k), xyz[k])) return false;
@@ -311,10 +308,7 @@ bool SceneBuilder::readVector(ElementId properties, std::string_view name, Vecto
 bool SceneBuilder::readInteger(ElementId properties, std::string_view name, std::int64_t& out) const {
     const ElementId p = findProperty(properties, name);
     if (p == noElement) return false;
-    std::size_t i = 1;
-    std::string_view skipped;
-    while (document_.stringValue(p, i, skipped)) ++i;
-    return document_.integerValue(p, i, out);
+    return document_.integerValue(p, document_.leadingStringCount(p), out);
 }
 
 ElementId SceneBuilder::findTemplate(std::string_view objectType) const {
@@ -448,15 +442,24 @@ bool SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh, std::string& erro
                               [](const LayerSource& a, const LayerSource& b) { return a.index == b.index; }),
                   sources.end());
 
-    // The element of a kind and typed index, each used by at most one layer.
-    std::unordered_set<ElementId> used;
+    // Elements by kind and typed index (the first of each), each used by at
+    // most one layer.
+    std::unordered_map<std::int64_t, ElementId> normalsByIndex;
+    std::unordered_map<std::int64_t, ElementId> uvsByIndex;
+    for (ElementId e = document_.firstChild(geometry); e != noElement; e = document_.nextSibling(e)) {
+        const std::string_view name = document_.element(e).name;
+        std::int64_t index = 0;
+        if (name != "LayerElementNormal" && name != "LayerElementUV") continue;
+        if (!document_.integerValue(e, 0, index)) continue;
+        (name == "LayerElementNormal" ? normalsByIndex : uvsByIndex).emplace(index, e);
+    }
     auto findElement = [&](std::string_view kind, std::int64_t typedIndex) -> ElementId {
-        for (ElementId e = document_.firstChild(geometry); e != noElement; e = document_.nextSibling(e)) {
-            std::int64_t index = 0;
-            if (document_.element(e).name == kind && document_.integerValue(e, 0, index) && index == typedIndex)
-                return used.insert(e).second ? e : noElement;
-        }
-        return noElement;
+        auto& elements = kind == "LayerElementNormal" ? normalsByIndex : uvsByIndex;
+        const auto found = elements.find(typedIndex);
+        if (found == elements.end()) return noElement;
+        const ElementId e = found->second;
+        elements.erase(found);
+        return e;
     };
 
     for (const LayerSource& source : sources) {

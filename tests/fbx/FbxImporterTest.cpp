@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/fbx/FbxTestSupport.h"
+#include "tools/FbxWriter.h"
 
 using namespace fbxtest;
 
@@ -163,6 +164,12 @@ TEST(FbxImporter, BinaryHeaderAndRecordsAreChecked) {
         return bytes;
     };
     const std::uint32_t hugeEnd = 0xfffffff0u;
+    fbxwriter::FbxNode nested;
+    fbxwriter::FbxNode* inner = &nested;
+    for (int depth = 0; depth < 70; ++depth) inner = &inner->add("N");
+    std::vector<std::uint8_t> nestedBytes;
+    std::string writeError;
+    ASSERT_TRUE(fbxwriter::writeBinary(nested, {}, nestedBytes, writeError)) << writeError;
     const struct {
         const char* name;
         std::string file;
@@ -177,6 +184,7 @@ TEST(FbxImporter, BinaryHeaderAndRecordsAreChecked) {
         {"64-bit record end past the file", patched(wide, 27, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)),
          "out of bounds at byte 27"},
         {"unknown property type", patched(good, 27 + 13 + 18 + 13 + 16, "Q"), "unknown property type"},
+        {"records nested too deep", std::string(nestedBytes.begin(), nestedBytes.end()), "nested deeper than 64"},
     };
     for (const auto& c : cases) {
         Import import;

@@ -1,8 +1,9 @@
 // Import speed of the FBX reader on a large binary file (a height-field mesh
 // of about 2 million triangles, zlib-compressed arrays, normals by polygon
 // vertex, UVs index-to-direct), next to the floor: mapping the file and
-// inflating the same arrays into fresh buffers, with no parsing at all.
-// The file is written once by tools' FBX writer and kept in the build folder.
+// inflating the same arrays into fresh buffers, with no parsing at all; and a
+// smaller ASCII file. Files are written once by tools' FBX writer and kept in
+// the build folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,9 +27,10 @@
 
 namespace {
 
-// (side - 1)^2 * 2 triangles.
-constexpr int gridSide = 1001;
-constexpr double triangleCount = 2.0 * (gridSide - 1) * (gridSide - 1);
+// (side - 1)^2 * 2 triangles: 2 million in binary, 200 thousand in ASCII.
+constexpr int binarySide = 1001;
+constexpr int asciiSide = 317;
+double triangles(int side) { return 2.0 * (side - 1) * (side - 1); }
 
 // Deterministic noise so that the arrays do not compress to nothing.
 double noise(std::uint64_t i) {
@@ -37,14 +39,15 @@ double noise(std::uint64_t i) {
     return static_cast<double>((i ^ (i >> 33)) >> 11) / 9007199254740992.0 - 0.5;
 }
 
-std::string writeLargeFile() {
-    const std::string path = std::string(BENCH_DATA_DIR) + "/large-mesh-2m-triangles.fbx";
+std::string writeMeshFile(int n, fbxwriter::FbxFormat format) {
+    const bool binary = format == fbxwriter::FbxFormat::Binary;
+    const std::string path = std::string(BENCH_DATA_DIR) + "/grid-mesh-" + std::to_string(n) +
+                             (binary ? "-binary.fbx" : "-ascii.fbx");
     if (std::filesystem::exists(path)) return path;
     std::fprintf(stderr, "writing %s (once)...\n", path.c_str());
 
     fbxwriter::FbxSceneBuilder::Mesh mesh;
     mesh.name = "terrain";
-    const int n = gridSide;
     auto height = [](double x, double y, std::uint64_t i) {
         return 4.0 * std::sin(x * 0.05) * std::cos(y * 0.07) + 0.3 * noise(i);
     };
@@ -71,9 +74,9 @@ std::string writeLargeFile() {
         const double length = std::sqrt(dx * dx + dy * dy + 4.0);
         normals.values.insert(normals.values.end(), {-dx / length, -dy / length, 2.0 / length});
     };
-    mesh.polygons.reserve(static_cast<std::size_t>(triangleCount));
-    normals.values.reserve(static_cast<std::size_t>(triangleCount) * 9);
-    uvs.indices.reserve(static_cast<std::size_t>(triangleCount) * 3);
+    mesh.polygons.reserve(static_cast<std::size_t>(triangles(n)));
+    normals.values.reserve(static_cast<std::size_t>(triangles(n)) * 9);
+    uvs.indices.reserve(static_cast<std::size_t>(triangles(n)) * 3);
     for (int y = 0; y + 1 < n; ++y)
         for (int x = 0; x + 1 < n; ++x) {
             const int a = y * n + x, b = a + 1, c = a + n, d = c + 1;
@@ -93,7 +96,7 @@ std::string writeLargeFile() {
     mesh = {};
     std::string error;
     const std::string partial = path + ".partial";
-    if (!fbxwriter::saveFbx(partial, builder.build(), fbxwriter::FbxFormat::Binary, 7400, error)) {
+    if (!fbxwriter::saveFbx(partial, builder.build(), format, 7400, error)) {
         std::fprintf(stderr, "cannot write the benchmark file: %s\n", error.c_str());
         std::exit(1);
     }
@@ -102,11 +105,33 @@ std::string writeLargeFile() {
 }
 
 const std::string& largeFile() {
-    static const std::string path = writeLargeFile();
+    static const std::string path = writeMeshFile(binarySide, fbxwriter::FbxFormat::Binary);
     return path;
 }
 
-double fileBytes() { return static_cast<double>(std::filesystem::file_size(largeFile())); }
+const std::string& asciiFile() {
+    static const std::string path = writeMeshFile(asciiSide, fbxwriter::FbxFormat::Ascii);
+    return path;
+}
+
+double fileBytes(const std::string& path) { return static_cast<double>(std::filesystem::file_size(path)); }
+
+void addRates(benchmark::State& state, const std::string& path, int side) {
+    state.counters["MB/s"] = benchmark::Counter(fileBytes(path) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["triangles/s"] = benchmark::Counter(triangles(side), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void importOnce(benchmark::State& state, const std::string& path) {
+    fbx::Manager* manager = fbx::Manager::create();
+    fbx::Importer* importer = manager->createImporter("");
+    fbx::Scene* scene = manager->createScene("");
+    if (importer->openFile(path) && importer->importScene(scene, nullptr)) {
+        benchmark::DoNotOptimize(scene->rootNode()->childAt(0)->meshAttribute()->polygonCount());
+    } else {
+        state.SkipWithError(importer->lastErrorText().c_str());
+    }
+    manager->destroy();
+}
 
 // Where the arrays the import decodes sit in the file, found once with the
 // reader's own record parser (outside any timing).
@@ -140,20 +165,14 @@ std::vector<ArrayLocation> locateArrays() {
 }
 
 void BM_ImportLargeBinaryFbx(benchmark::State& state) {
-    const std::string& path = largeFile();
-    for (auto _ : state) {
-        fbx::Manager* manager = fbx::Manager::create();
-        fbx::Importer* importer = manager->createImporter("");
-        fbx::Scene* scene = manager->createScene("");
-        if (!importer->openFile(path) || !importer->importScene(scene, nullptr)) {
-            state.SkipWithError(importer->lastErrorText().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(scene->rootNode()->childAt(0)->meshAttribute()->polygonCount());
-        manager->destroy();
-    }
-    state.counters["MB/s"] = benchmark::Counter(fileBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["triangles/s"] = benchmark::Counter(triangleCount, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state) importOnce(state, largeFile());
+    addRates(state, largeFile(), binarySide);
+}
+
+// ASCII 7.4 of the same kind of mesh, smaller: text is about 3 times the size.
+void BM_ImportAsciiFbx(benchmark::State& state) {
+    for (auto _ : state) importOnce(state, asciiFile());
+    addRates(state, asciiFile(), asciiSide);
 }
 
 // The floor: map the file as the importer does and inflate every array the
@@ -185,12 +204,12 @@ void BM_FloorMapAndInflate(benchmark::State& state) {
         inflateEnd(&stream);
         munmap(mapping, size);
     }
-    state.counters["MB/s"] = benchmark::Counter(fileBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["triangles/s"] = benchmark::Counter(triangleCount, benchmark::Counter::kIsIterationInvariantRate);
+    addRates(state, largeFile(), binarySide);
 }
 
 BENCHMARK(BM_FloorMapAndInflate)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_ImportLargeBinaryFbx)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ImportAsciiFbx)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -9,6 +9,12 @@ int Mesh::polygonSize(int i) const {
     return polygonStarts_[index + 1] - polygonStarts_[index];
 }
 
+int Mesh::polygonStart(int i) const {
+    if (i <= 0) return 0;
+    if (i >= polygonCount()) return polygonVertexTotal();
+    return polygonStarts_[static_cast<std::size_t>(i)];
+}
+
 int Mesh::polygonVertex(int i, int k) const {
     if (k < 0 || k >= polygonSize(i)) return -1;
     return polygonVertices_[static_cast<std::size_t>(polygonStarts_[static_cast<std::size_t>(i)] + k)];

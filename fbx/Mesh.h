@@ -38,8 +38,9 @@ public:
 
     // Bulk access: polygonVertexTotal() control-point indices, polygon after
     // polygon; polygon i covers [polygonStart(i), polygonStart(i + 1)).
+    // polygonStart is 0 below polygon 0 and the total from polygonCount() on.
     const std::int32_t* polygonVertices() const { return polygonVertices_.data(); }
-    int polygonStart(int i) const { return polygonStarts_[static_cast<std::size_t>(i)]; }
+    int polygonStart(int i) const;
 
     // Filled by the importer.
     Buffer<Vector4>& controlPointStorage() { return controlPoints_; }

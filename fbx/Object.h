@@ -15,7 +15,6 @@ public:
 
     // NUL-terminated; lives as long as the object.
     const char* objectName() const { return name_.c_str(); }
-    void setObjectName(std::string name) { name_ = std::move(name); }
 
 private:
     std::string name_;

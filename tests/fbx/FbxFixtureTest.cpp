@@ -279,6 +279,9 @@ TEST(FbxFixture, PolygonsComeFromTheIndexArray) {
     EXPECT_EQ(mesh->polygonVertex(1, 3), -1);
     EXPECT_EQ(mesh->polygonVertex(1, -1), -1);
     EXPECT_EQ(mesh->polygonVertex(3, 0), -1);
+    const int starts[] = {0, 0, 4, 7, 9, 9};
+    for (int i = -1; i <= 4; ++i) EXPECT_EQ(mesh->polygonStart(i), starts[i + 1]) << "polygon " << i;
+    EXPECT_EQ(mesh->polygonVertices()[8], 3);
 }
 
 TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {

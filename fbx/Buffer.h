@@ -41,6 +41,16 @@ public:
         size_ = count;
         return true;
     }
+    // Keeps the first `count` values and gives the rest back (count <= size()).
+    void shrink(std::size_t count) {
+        if (count >= size_) return;
+        if (count == 0) {
+            clear();
+            return;
+        }
+        if (T* smaller = static_cast<T*>(std::realloc(data_, count * sizeof(T)))) data_ = smaller;
+        size_ = count;
+    }
     void clear() {
         std::free(data_);
         data_ = nullptr;

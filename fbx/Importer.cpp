@@ -1,11 +1,45 @@
-// Opening and importing one FBX file.
+// Opening and importing one FBX file. Opening maps the file, checks the
+// header and version and parses the record tree; importing builds the scene
+// from that tree. The file is read once and closed after the import.
 #include "fbx/Importer.h"
 
+#include "fbx/AsciiParser.h"
+#include "fbx/BinaryParser.h"
+#include "fbx/Document.h"
 #include "fbx/FileData.h"
 #include "fbx/IoPluginRegistry.h"
 #include "fbx/Scene.h"
+#include "fbx/SceneBuilder.h"
 
 namespace fbx {
+
+namespace {
+
+constexpr int oldestVersion = 6000;
+constexpr int newestVersion = 7700;
+
+std::string versionRange() {
+    return "this reader reads versions " + std::to_string(oldestVersion) + " to " + std::to_string(newestVersion);
+}
+
+// ASCII FBX starts with comments, blank space and then an element name.
+bool looksLikeAscii(const std::uint8_t* data, std::size_t size) {
+    std::size_t i = 0;
+    if (size >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf) i = 3;  // UTF-8 mark
+    while (i < size) {
+        const char c = static_cast<char>(data[i]);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+        } else if (c == ';') {
+            while (i < size && data[i] != '\n') ++i;
+        } else {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 Importer::Importer(std::string name, const IoPluginRegistry& registry)
     : Object(std::move(name)), registry_(registry), format_(registry.nativeReaderFormat()) {}
@@ -19,31 +53,103 @@ bool Importer::fail(std::string text) {
     return false;
 }
 
+void Importer::close() {
+    document_.reset();
+    file_.reset();
+    version_ = 0;
+    binary_ = false;
+}
+
 bool Importer::openFile(const std::string& fileName) {
+    close();
+    error_.clear();
+    if (format_ < 0 || format_ >= IoPluginRegistry::readerCount)
+        return fail("no reader selected (format " + std::to_string(format_) + ")");
     file_ = std::make_unique<FileData>();
     std::string error;
     if (!file_->map(fileName, error)) {
-        file_.reset();
+        close();
         return fail(error);
     }
-    return checkHeader();
+    // Other readers only need the file to be there; they import nothing.
+    if (!isFbxFormat()) return true;
+    return openData();
 }
 
 bool Importer::openMemory(const void* data, std::size_t size) {
+    close();
+    error_.clear();
     file_ = std::make_unique<FileData>();
     file_->copy(data, size);
-    return checkHeader();
+    if (!isFbxFormat()) return true;
+    return openData();
 }
 
-bool Importer::checkHeader() {
-    // Filled in with the readers.
+bool Importer::openData() {
+    const std::uint8_t* data = file_->data();
+    const std::size_t size = file_->size();
+    document_ = std::make_unique<Document>();
+    std::string error;
+    if (BinaryParser::hasMagic(data, size)) {
+        if (size < BinaryParser::headerSize) {
+            close();
+            return fail("binary FBX header is truncated");
+        }
+        const std::uint32_t version = BinaryParser::headerVersion(data);
+        if (version < oldestVersion || version > newestVersion) {
+            close();
+            return fail("unsupported binary FBX version " + std::to_string(version) + "; " + versionRange());
+        }
+        BinaryParser parser(data, size, version, *document_);
+        if (!parser.parse(error)) {
+            close();
+            return fail("malformed binary FBX: " + error);
+        }
+        version_ = static_cast<int>(version);
+        binary_ = true;
+        return true;
+    }
+    if (!looksLikeAscii(data, size)) {
+        close();
+        return fail("not an FBX file: neither the binary header nor FBX text");
+    }
+    AsciiParser parser(data, size, *document_);
+    if (!parser.parse(error)) {
+        close();
+        return fail("malformed ASCII FBX: " + error);
+    }
+    std::int64_t version = 0;
+    const ElementId header = document_->findChild(Document::root, "FBXHeaderExtension");
+    const ElementId versionElement = header == noElement ? noElement : document_->findChild(header, "FBXVersion");
+    if (versionElement == noElement || !document_->integerValue(versionElement, 0, version)) {
+        close();
+        return fail("not an FBX file: no FBXVersion in its FBXHeaderExtension");
+    }
+    if (version < oldestVersion || version > newestVersion) {
+        close();
+        return fail("unsupported ASCII FBX version " + std::to_string(version) + "; " + versionRange());
+    }
+    version_ = static_cast<int>(version);
+    binary_ = false;
     return true;
 }
 
 bool Importer::importScene(Scene* scene, const ImportOptions*) {
     if (!scene) return fail("no scene to import into");
     if (!file_) return fail("no file is open");
-    return fail("not implemented yet");
+    if (!isFbxFormat()) {
+        close();
+        return fail(std::string("the ") + registry_.readerExtension(format_) + " reader cannot import scenes");
+    }
+    SceneBuilder builder(*document_, version_, *scene);
+    std::string error;
+    const bool ok = builder.build(error);
+    close();
+    if (!ok) {
+        scene->clear();
+        return fail("import failed: " + error);
+    }
+    return true;
 }
 
 }  // namespace fbx

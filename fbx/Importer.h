@@ -16,6 +16,7 @@ class ImportOptions;
 class IoPluginRegistry;
 class Scene;
 class FileData;
+class Document;
 
 class Importer : public Object {
 public:
@@ -45,11 +46,13 @@ public:
 
 private:
     bool fail(std::string text);
-    bool checkHeader();
+    bool openData();
+    void close();
 
     const IoPluginRegistry& registry_;
     int format_;
     std::unique_ptr<FileData> file_;
+    std::unique_ptr<Document> document_;
     std::string error_;
     int version_ = 0;
     bool binary_ = false;

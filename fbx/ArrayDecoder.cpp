@@ -1,0 +1,290 @@
+// Array decoding: zlib straight into the destination when the file's element
+// type is the one wanted, through a reused scratch buffer otherwise.
+#include "fbx/ArrayDecoder.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "fbx/ByteOrder.h"
+
+namespace fbx {
+
+namespace {
+
+std::size_t arrayElementSize(char type) {
+    switch (type) {
+    case 'b': return 1;
+    case 'i': case 'f': return 4;
+    case 'l': case 'd': return 8;
+    default: return 0;
+    }
+}
+
+bool isArrayType(char type) { return arrayElementSize(type) != 0; }
+
+bool fitsInt32(double v) {
+    return std::isfinite(v) && v == std::floor(v) && v >= std::numeric_limits<std::int32_t>::min() &&
+           v <= std::numeric_limits<std::int32_t>::max();
+}
+
+bool fitsInt32(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Converts `count` values of binary array type `type` at `in` to the target.
+template <typename To>
+bool convertArray(const std::uint8_t* in, char type, std::size_t count, To* out) {
+    constexpr bool toInt = std::is_same_v<To, std::int32_t>;
+    for (std::size_t k = 0; k < count; ++k) {
+        switch (type) {
+        case 'b': out[k] = static_cast<To>(in[k] != 0); break;
+        case 'i': out[k] = static_cast<To>(loadLittleEndian<std::int32_t>(in + 4 * k)); break;
+        case 'l': {
+            const auto v = loadLittleEndian<std::int64_t>(in + 8 * k);
+            if constexpr (toInt) {
+                if (!fitsInt32(v)) return false;
+            }
+            out[k] = static_cast<To>(v);
+            break;
+        }
+        case 'f': {
+            const double v = loadLittleEndian<float>(in + 4 * k);
+            if constexpr (toInt) {
+                if (!fitsInt32(v)) return false;
+            }
+            out[k] = static_cast<To>(v);
+            break;
+        }
+        case 'd': {
+            const double v = loadLittleEndian<double>(in + 8 * k);
+            if constexpr (toInt) {
+                if (!fitsInt32(v)) return false;
+            }
+            out[k] = static_cast<To>(v);
+            break;
+        }
+        default: return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ArrayDecoder::ArrayDecoder(const Document& document) : document_(document) {}
+
+ArrayDecoder::~ArrayDecoder() {
+    if (stream_) {
+        inflateEnd(stream_);
+        delete stream_;
+    }
+}
+
+bool ArrayDecoder::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
+    error = what + " at " + document_.location(offset);
+    return false;
+}
+
+bool ArrayDecoder::describe(ElementId element, Source& source, std::string& error) const {
+    const Element& e = document_.element(element);
+    if (document_.binary()) {
+        if (e.propertyCount == 1 && isArrayType(document_.property(e.firstProperty).type)) {
+            source.array = &document_.property(e.firstProperty);
+            source.count = source.array->count;
+            return true;
+        }
+        source.values = element;
+    } else {
+        const ElementId a = document_.findChild(element, "a");
+        source.values = a != noElement ? a : element;
+    }
+    // Numbers only: a run of scalars (binary) or of number tokens (ASCII).
+    const Element& values = document_.element(source.values);
+    std::size_t count = 0;
+    for (std::uint32_t i = 0; i < values.propertyCount; ++i) {
+        const Property& p = document_.property(values.firstProperty + i);
+        if (p.type != 'N' && binaryScalarSize(p.type) == 0)
+            return fail(error, "array \"" + std::string(e.name) + "\" holds a value that is not a number", e.offset);
+        count += p.count;
+    }
+    source.count = count;
+    return true;
+}
+
+bool ArrayDecoder::decodeDoubles(ElementId element, Buffer<double>& out, std::string& error) {
+    Source source;
+    if (!describe(element, source, error)) return false;
+    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
+    return decode(source, Target::Double, out.data(), error);
+}
+
+bool ArrayDecoder::decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error) {
+    Source source;
+    if (!describe(element, source, error)) return false;
+    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
+    return decode(source, Target::Int32, out.data(), error);
+}
+
+bool ArrayDecoder::decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error) {
+    Source source;
+    if (!describe(element, source, error)) return false;
+    const Element& e = document_.element(element);
+    if (source.count % 3 != 0)
+        return fail(error, "\"" + std::string(e.name) + "\" holds " + std::to_string(source.count) +
+                               " numbers, not a multiple of 3", e.offset);
+    const std::size_t points = source.count / 3;
+    if (!out.allocate(points)) return fail(error, "out of memory for an array", e.offset);
+    if (points == 0) return true;
+    // NOTE: the triples are decoded into the last 3/4 of the points' own
+    // memory and spread forward in place: point k is written over bytes that
+    // only triples before k+1 occupied, so no scratch and no second buffer.
+    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
+    std::uint8_t* triples = bytes + points * sizeof(double);
+    if (!decode(source, Target::Double, triples, error)) return false;
+    for (std::size_t k = 0; k < points; ++k) {
+        double xyz[3];
+        std::memcpy(xyz, triples + k * sizeof xyz, sizeof xyz);
+        const Vector4 point{{xyz[0], xyz[1], xyz[2], 1.0}};
+        std::memcpy(bytes + k * sizeof(Vector4), &point, sizeof point);
+    }
+    return true;
+}
+
+bool ArrayDecoder::decode(const Source& source, Target target, void* out, std::string& error) {
+    if (source.array) return decodeArray(*source.array, target, out, error);
+    return decodeValues(source.values, target, out, error);
+}
+
+bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, std::string& error) {
+    const std::size_t elementSize = arrayElementSize(array.type);
+    const std::size_t bytes = static_cast<std::size_t>(array.count) * elementSize;
+    const bool direct = (target == Target::Double && array.type == 'd') || (target == Target::Int32 && array.type == 'i');
+    const std::uint8_t* raw = document_.data() + array.offset;
+    if (direct) {
+        if (array.encoding == 0) {
+            if (bytes) std::memcpy(out, raw, bytes);
+            return true;
+        }
+        return inflate(array, out, bytes, error);
+    }
+    if (array.encoding == 1) {
+        if (!scratch_.allocate(bytes)) return fail(error, "out of memory for an array", array.offset);
+        if (!inflate(array, scratch_.data(), bytes, error)) return false;
+        raw = scratch_.data();
+    }
+    const bool converted = target == Target::Double
+                               ? convertArray(raw, array.type, array.count, static_cast<double*>(out))
+                               : convertArray(raw, array.type, array.count, static_cast<std::int32_t*>(out));
+    if (!converted) return fail(error, "array value does not fit a 32-bit integer", array.offset);
+    return true;
+}
+
+bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std::string& error) const {
+    const Element& e = document_.element(element);
+    auto* doubles = static_cast<double*>(out);
+    auto* integers = static_cast<std::int32_t*>(out);
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < e.propertyCount; ++i) {
+        const Property& p = document_.property(e.firstProperty + i);
+        if (p.type == 'N') {
+            const char* cursor = reinterpret_cast<const char*>(document_.data() + p.offset);
+            const char* end = cursor + p.length;
+            for (std::uint32_t n = 0; n < p.count; ++n, ++k) {
+                const char* tokenEnd = cursor;
+                const char* token = nextAsciiToken(cursor, end, tokenEnd);
+                cursor = tokenEnd;
+                bool ok;
+                if (target == Target::Double) {
+                    ok = parseAsciiNumber(token, tokenEnd, doubles[k]);
+                } else {
+                    std::int64_t v = 0;
+                    ok = parseAsciiInteger(token, tokenEnd, v) && fitsInt32(v);
+                    integers[k] = static_cast<std::int32_t>(v);
+                }
+                if (!ok)
+                    return fail(error, "bad number \"" + std::string(token, tokenEnd) + "\"",
+                                static_cast<std::uint64_t>(token - reinterpret_cast<const char*>(document_.data())));
+            }
+            continue;
+        }
+        // A binary run: values `size + 1` bytes apart (each keeps its type byte).
+        const std::size_t size = binaryScalarSize(p.type);
+        const std::uint8_t* in = document_.data() + p.offset;
+        for (std::uint32_t n = 0; n < p.count; ++n, ++k, in += size + 1) {
+            double v = 0.0;
+            std::int64_t integer = 0;
+            bool integral = true;
+            switch (p.type) {
+            case 'C': integer = in[0]; break;
+            case 'Y': integer = loadLittleEndian<std::int16_t>(in); break;
+            case 'I': integer = loadLittleEndian<std::int32_t>(in); break;
+            case 'L': integer = loadLittleEndian<std::int64_t>(in); break;
+            case 'F': v = loadLittleEndian<float>(in); integral = false; break;
+            default: v = loadLittleEndian<double>(in); integral = false; break;
+            }
+            if (target == Target::Double) {
+                doubles[k] = integral ? static_cast<double>(integer) : v;
+            } else if (integral ? fitsInt32(integer) : fitsInt32(v)) {
+                integers[k] = static_cast<std::int32_t>(integral ? integer : static_cast<std::int64_t>(v));
+            } else {
+                return fail(error, "array value does not fit a 32-bit integer",
+                            static_cast<std::uint64_t>(in - document_.data()));
+            }
+        }
+    }
+    return true;
+}
+
+bool ArrayDecoder::inflate(const Property& array, void* out, std::size_t bytes, std::string& error) {
+    if (!stream_) {
+        stream_ = new z_stream{};
+        if (inflateInit(stream_) != Z_OK) {
+            delete stream_;
+            stream_ = nullptr;
+            return fail(error, "cannot start zlib", array.offset);
+        }
+    } else if (inflateReset(stream_) != Z_OK) {
+        return fail(error, "cannot reset zlib", array.offset);
+    }
+    // The payload of one array fits in 32 bits (its length field is 32-bit);
+    // the output may not, so feed it in chunks.
+    stream_->next_in = const_cast<Bytef*>(document_.data() + array.offset);
+    stream_->avail_in = static_cast<uInt>(array.length);
+    auto* next = static_cast<std::uint8_t*>(out);
+    std::size_t left = bytes;
+    int status = Z_OK;
+    // One spare byte tells "ends exactly" from "has more": inflate into a
+    // local byte once the destination is full.
+    std::uint8_t spare = 0;
+    while (status == Z_OK) {
+        if (left > 0) {
+            const auto chunk = static_cast<uInt>(left < (1u << 30) ? left : (1u << 30));
+            stream_->next_out = next;
+            stream_->avail_out = chunk;
+            status = ::inflate(stream_, Z_FINISH);
+            const std::size_t written = chunk - stream_->avail_out;
+            next += written;
+            left -= written;
+            if (status == Z_BUF_ERROR && stream_->avail_out == 0) status = Z_OK;
+        } else {
+            stream_->next_out = &spare;
+            stream_->avail_out = 1;
+            status = ::inflate(stream_, Z_FINISH);
+            if (stream_->avail_out == 0)
+                return fail(error, "compressed array inflates to more than its " + std::to_string(array.count) +
+                                       " values", array.offset);
+        }
+    }
+    if (status != Z_STREAM_END)
+        return fail(error, std::string("corrupt compressed array (zlib: ") +
+                               (stream_->msg ? stream_->msg : "truncated data") + ")", array.offset);
+    if (left != 0)
+        return fail(error, "compressed array inflates to fewer than its " + std::to_string(array.count) + " values",
+                    array.offset);
+    return true;
+}
+
+}  // namespace fbx

@@ -1,0 +1,53 @@
+// Decodes the numbers of one element as an array, straight into the
+// caller's buffer: a binary array (raw or zlib), a 6.x binary run of scalar
+// properties, or ASCII number text (the element's own values or its "a"
+// child). Holds one zlib stream and one scratch buffer, reused per array.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fbx/Buffer.h"
+#include "fbx/Document.h"
+#include "fbx/Vector.h"
+
+struct z_stream_s;
+
+namespace fbx {
+
+class ArrayDecoder {
+public:
+    explicit ArrayDecoder(const Document& document);
+    ~ArrayDecoder();
+    ArrayDecoder(const ArrayDecoder&) = delete;
+    ArrayDecoder& operator=(const ArrayDecoder&) = delete;
+
+    // Each fills `out` with every value of the element, or fails with what
+    // and where in `error`. Integers refuse fractions and values beyond 32 bits.
+    [[nodiscard]] bool decodeDoubles(ElementId element, Buffer<double>& out, std::string& error);
+    [[nodiscard]] bool decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error);
+    // x, y, z triples into points with w = 1; the count must divide by 3.
+    [[nodiscard]] bool decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error);
+
+private:
+    // Where an element's numbers are.
+    struct Source {
+        const Property* array = nullptr;  // a binary array property, or
+        ElementId values = noElement;     // the element whose values are the numbers
+        std::size_t count = 0;
+    };
+    enum class Target { Double, Int32 };
+
+    bool describe(ElementId element, Source& source, std::string& error) const;
+    bool decode(const Source& source, Target target, void* out, std::string& error);
+    bool decodeArray(const Property& array, Target target, void* out, std::string& error);
+    bool decodeValues(ElementId element, Target target, void* out, std::string& error) const;
+    bool inflate(const Property& array, void* out, std::size_t bytes, std::string& error);
+    bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
+
+    const Document& document_;
+    z_stream_s* stream_ = nullptr;
+    Buffer<std::uint8_t> scratch_;
+};
+
+}  // namespace fbx

@@ -1,0 +1,173 @@
+// ASCII FBX reader.
+//
+// Syntax:
+//   ; comment to the end of the line
+//   Name: value, value, ... { children }     (values and braces optional)
+//   values: "string" | number | bare word (T, Y, U, ...) | *N (7.x array,
+//           whose numbers follow in the child "a: n, n, ...")
+// A value list goes on across line breaks as long as a comma follows a value
+// (6.x writes long lists over many lines, continuation lines start with ",").
+#include "fbx/AsciiParser.h"
+
+namespace fbx {
+
+namespace {
+
+constexpr int maxDepth = 64;
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '|' || c == '-' || c == '.'; }
+bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+bool isNumberChar(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
+           c == '+' || c == '#';
+}
+
+}  // namespace
+
+AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& document)
+    : text_(reinterpret_cast<const char*>(data)), size_(size), document_(document) {}
+
+bool AsciiParser::fail(std::string& error, const std::string& what, std::size_t offset) const {
+    error = what + " at " + document_.location(offset);
+    return false;
+}
+
+void AsciiParser::skipSpace() {
+    while (pos_ < size_) {
+        const char c = text_[pos_];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++pos_;
+        } else if (c == ';') {
+            while (pos_ < size_ && text_[pos_] != '\n') ++pos_;
+        } else {
+            break;
+        }
+    }
+}
+
+// A name followed by ':' starts an element; a name alone is a bare-word value.
+bool AsciiParser::atElementName() const {
+    if (pos_ >= size_ || !isNameStart(text_[pos_])) return false;
+    std::size_t p = pos_ + 1;
+    while (p < size_ && isNameChar(text_[p])) ++p;
+    while (p < size_ && (text_[p] == ' ' || text_[p] == '\t')) ++p;
+    return p < size_ && text_[p] == ':';
+}
+
+bool AsciiParser::parse(std::string& error) {
+    document_.reset(reinterpret_cast<const std::uint8_t*>(text_), size_, false);
+    pos_ = 0;
+    return parseElements(Document::root, 0, false, error);
+}
+
+bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std::string& error) {
+    ElementId previous = noElement;
+    for (;;) {
+        skipSpace();
+        if (pos_ >= size_) {
+            if (inBraces) return fail(error, "unexpected end of file inside a \"{\" block", pos_);
+            return true;
+        }
+        const char c = text_[pos_];
+        if (c == '}') {
+            if (!inBraces) return fail(error, "unmatched \"}\"", pos_);
+            ++pos_;
+            return true;
+        }
+        if (!atElementName()) return fail(error, std::string("expected an element name, found '") + c + "'", pos_);
+
+        const std::size_t start = pos_;
+        while (isNameChar(text_[pos_])) ++pos_;
+        const std::string_view name(text_ + start, pos_ - start);
+        while (text_[pos_] != ':') ++pos_;
+        ++pos_;
+        const ElementId id = document_.addElement(parent, previous, name, start);
+        previous = id;
+        if (!parseValues(id, error)) return false;
+        Element& element = document_.mutableElement(id);
+        element.propertyCount = static_cast<std::uint32_t>(document_.properties().size() - element.firstProperty);
+
+        skipSpace();
+        if (pos_ < size_ && text_[pos_] == '{') {
+            if (depth + 1 >= maxDepth)
+                return fail(error, "blocks nested deeper than " + std::to_string(maxDepth), pos_);
+            ++pos_;
+            if (!parseElements(id, depth + 1, true, error)) return false;
+        }
+    }
+}
+
+bool AsciiParser::parseValues(ElementId id, std::string& error) {
+    std::vector<Property>& properties = document_.properties();
+    const std::size_t firstOfElement = properties.size();
+    bool lastWasNumber = false;
+    for (;;) {
+        skipSpace();
+        if (pos_ >= size_) return true;
+        const char c = text_[pos_];
+        const std::size_t start = pos_;
+        if (c == ',') {
+            // An empty value (",", or "Content: ,"): nothing to keep.
+            ++pos_;
+            lastWasNumber = false;
+            continue;
+        }
+        if (c == '"') {
+            ++pos_;
+            while (pos_ < size_ && text_[pos_] != '"') ++pos_;
+            if (pos_ >= size_) return fail(error, "string without closing quote", start);
+            Property p;
+            p.type = 'S';
+            p.offset = start + 1;
+            p.length = pos_ - start - 1;
+            properties.push_back(p);
+            ++pos_;
+            lastWasNumber = false;
+        } else if (isNumberStart(c)) {
+            while (pos_ < size_ && isNumberChar(text_[pos_])) ++pos_;
+            if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < 0xffffffffu) {
+                Property& run = properties.back();
+                ++run.count;
+                run.length = pos_ - run.offset;
+            } else {
+                Property p;
+                p.type = 'N';
+                p.offset = start;
+                p.length = pos_ - start;
+                properties.push_back(p);
+            }
+            lastWasNumber = true;
+        } else if (c == '*') {
+            ++pos_;
+            while (pos_ < size_ && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+            if (pos_ == start + 1) return fail(error, "array marker \"*\" without a length", start);
+            Property p;
+            p.type = '*';
+            p.offset = start + 1;
+            p.length = pos_ - start - 1;
+            properties.push_back(p);
+            lastWasNumber = false;
+        } else if (isNameStart(c) && !atElementName()) {
+            while (pos_ < size_ && isNameChar(text_[pos_])) ++pos_;
+            Property p;
+            p.type = 'W';
+            p.offset = start;
+            p.length = pos_ - start;
+            properties.push_back(p);
+            lastWasNumber = false;
+        } else {
+            // "{", "}", or the next element's name: the list is over.
+            (void)id;
+            return true;
+        }
+        skipSpace();
+        if (pos_ < size_ && text_[pos_] == ',') {
+            ++pos_;
+            continue;
+        }
+        return true;
+    }
+}
+
+}  // namespace fbx

@@ -1,0 +1,210 @@
+// Binary FBX reader: record tree and property list.
+//
+// File layout:
+//   0   "Kaydara FBX Binary  " 0x00 0x1a 0x00
+//   23  u32 version (7100, 7400, ...)
+//   27  records, until a record header that is all zeros (then a footer)
+// Record (u32 fields before version 7500, u64 from 7500 on):
+//   endOffset   absolute offset just past the record
+//   numProps    property count
+//   propBytes   byte length of the property list
+//   u8 nameLen, name bytes
+//   properties, then nested records closed by an all-zero record header
+// Property: one type byte, then
+//   Y i16 | C u8 (bool) | I i32 | F f32 | D f64 | L i64
+//   S R   u32 length, bytes (S names are "name\0\1Class")
+//   f d l i b   u32 count, u32 encoding (0 raw, 1 zlib), u32 byte length, bytes
+#include "fbx/BinaryParser.h"
+
+#include <cstring>
+
+#include "fbx/ByteOrder.h"
+
+namespace fbx {
+
+namespace {
+
+constexpr char magic[] = "Kaydara FBX Binary  \x00\x1a\x00";
+constexpr std::size_t magicSize = 23;
+// Nested records beyond this depth are refused; real files use fewer than 10.
+constexpr int maxDepth = 64;
+// Deflate cannot expand input by more than about 1032 times.
+constexpr std::uint64_t maxInflateRatio = 1032;
+
+std::size_t arrayElementSize(char type) {
+    switch (type) {
+    case 'b': return 1;
+    case 'i': case 'f': return 4;
+    case 'l': case 'd': return 8;
+    default: return 0;
+    }
+}
+
+bool printable(char c) { return c >= 0x20 && c < 0x7f; }
+
+}  // namespace
+
+bool BinaryParser::hasMagic(const std::uint8_t* data, std::size_t size) {
+    return size >= magicSize && std::memcmp(data, magic, magicSize) == 0;
+}
+
+std::uint32_t BinaryParser::headerVersion(const std::uint8_t* data) {
+    return loadLittleEndian<std::uint32_t>(data + magicSize);
+}
+
+BinaryParser::BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version, Document& document)
+    : data_(data), size_(size), wideRecords_(version >= 7500), document_(document) {}
+
+bool BinaryParser::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
+    error = what + " at byte " + std::to_string(offset);
+    return false;
+}
+
+// The one place that knows the two record header widths.
+bool BinaryParser::readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header,
+                                    std::string& error) const {
+    const std::uint64_t fieldSize = wideRecords_ ? 8 : 4;
+    if (limit - pos < 3 * fieldSize + 1) return fail(error, "truncated record header", pos);
+    const std::uint8_t* p = data_ + pos;
+    if (wideRecords_) {
+        header.endOffset = loadLittleEndian<std::uint64_t>(p);
+        header.propertyCount = loadLittleEndian<std::uint64_t>(p + 8);
+        header.propertyBytes = loadLittleEndian<std::uint64_t>(p + 16);
+    } else {
+        header.endOffset = loadLittleEndian<std::uint32_t>(p);
+        header.propertyCount = loadLittleEndian<std::uint32_t>(p + 4);
+        header.propertyBytes = loadLittleEndian<std::uint32_t>(p + 8);
+    }
+    header.nameLength = p[3 * fieldSize];
+    return true;
+}
+
+bool BinaryParser::parse(std::string& error) {
+    document_.reset(data_, static_cast<std::size_t>(size_), true);
+    std::uint64_t pos = headerSize;
+    ElementId previous = noElement;
+    bool sawEnd = false;
+    const std::uint64_t minimumRecord = wideRecords_ ? 25 : 13;
+    // The top level ends at its all-zero record; a file cut exactly between
+    // records is taken as it stands.
+    while (!sawEnd && size_ - pos >= minimumRecord) {
+        if (!parseRecord(pos, size_, Document::root, previous, 0, sawEnd, error)) return false;
+    }
+    return true;
+}
+
+bool BinaryParser::parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementId parent, ElementId& previous,
+                               int depth, bool& sawEnd, std::string& error) {
+    const std::uint64_t start = pos;
+    RecordHeader header;
+    if (!readRecordHeader(pos, limit, header, error)) return false;
+    const std::uint64_t headerBytes = (wideRecords_ ? 24 : 12) + 1;
+    if (header.endOffset == 0) {
+        if (header.propertyCount != 0 || header.propertyBytes != 0 || header.nameLength != 0)
+            return fail(error, "malformed end-of-list record", start);
+        pos = start + headerBytes;
+        sawEnd = true;
+        return true;
+    }
+    if (depth >= maxDepth) return fail(error, "records nested deeper than " + std::to_string(maxDepth), start);
+    if (header.endOffset > limit || header.endOffset < start + headerBytes + header.nameLength)
+        return fail(error, "record end offset " + std::to_string(header.endOffset) + " out of bounds", start);
+    const std::uint64_t propertiesStart = start + headerBytes + header.nameLength;
+    if (header.propertyBytes > header.endOffset - propertiesStart)
+        return fail(error, "property list runs past the end of its record", start);
+
+    const std::string_view name(reinterpret_cast<const char*>(data_ + start + headerBytes), header.nameLength);
+    for (char c : name)
+        if (!printable(c)) return fail(error, "record name is not printable text", start);
+    const ElementId id = document_.addElement(parent, previous, name, start);
+    previous = id;
+
+    const std::uint64_t propertiesEnd = propertiesStart + header.propertyBytes;
+    if (!parseProperties(propertiesStart, propertiesEnd, header.propertyCount, error)) return false;
+    Element& element = document_.mutableElement(id);
+    element.propertyCount = static_cast<std::uint32_t>(document_.properties().size() - element.firstProperty);
+
+    pos = propertiesEnd;
+    ElementId previousChild = noElement;
+    bool childrenEnded = false;
+    while (pos < header.endOffset && !childrenEnded) {
+        if (!parseRecord(pos, header.endOffset, id, previousChild, depth + 1, childrenEnded, error)) return false;
+    }
+    if (pos != header.endOffset) return fail(error, "nested records do not end at their parent's end", pos);
+    return true;
+}
+
+bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::uint64_t count, std::string& error) {
+    std::vector<Property>& properties = document_.properties();
+    const std::size_t firstOfElement = properties.size();
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (pos >= end) return fail(error, "property list holds fewer properties than declared", pos);
+        const std::uint64_t typeOffset = pos;
+        const char type = static_cast<char>(data_[pos++]);
+        const std::uint64_t remaining = end - pos;
+        if (const std::size_t size = binaryScalarSize(type)) {
+            if (remaining < size) return fail(error, std::string("truncated '") + type + "' property", typeOffset);
+            // Extend the previous property of this element when it is a run of the same type.
+            if (properties.size() > firstOfElement && properties.back().type == type &&
+                properties.back().count < 0xffffffffu) {
+                ++properties.back().count;
+                properties.back().length += size + 1;
+            } else {
+                Property p;
+                p.type = type;
+                p.offset = pos;
+                p.length = size;
+                properties.push_back(p);
+            }
+            pos += size;
+            continue;
+        }
+        if (type == 'S' || type == 'R') {
+            if (remaining < 4) return fail(error, "truncated string property", typeOffset);
+            const std::uint32_t length = loadLittleEndian<std::uint32_t>(data_ + pos);
+            if (length > remaining - 4) return fail(error, "string property runs past its record", typeOffset);
+            Property p;
+            p.type = type;
+            p.offset = pos + 4;
+            p.length = length;
+            properties.push_back(p);
+            pos += 4 + static_cast<std::uint64_t>(length);
+            continue;
+        }
+        if (const std::size_t elementSize = arrayElementSize(type)) {
+            if (remaining < 12) return fail(error, "truncated array property", typeOffset);
+            const std::uint32_t arrayCount = loadLittleEndian<std::uint32_t>(data_ + pos);
+            const std::uint32_t encoding = loadLittleEndian<std::uint32_t>(data_ + pos + 4);
+            const std::uint32_t byteLength = loadLittleEndian<std::uint32_t>(data_ + pos + 8);
+            if (byteLength > remaining - 12) return fail(error, "array property runs past its record", typeOffset);
+            const std::uint64_t decodedBytes = static_cast<std::uint64_t>(arrayCount) * elementSize;
+            if (encoding == 0) {
+                if (decodedBytes != byteLength)
+                    return fail(error, "raw array of " + std::to_string(arrayCount) + " values has " +
+                                           std::to_string(byteLength) + " bytes", typeOffset);
+            } else if (encoding == 1) {
+                if (decodedBytes > static_cast<std::uint64_t>(byteLength) * maxInflateRatio)
+                    return fail(error, "compressed array declares " + std::to_string(arrayCount) +
+                                           " values, more than its " + std::to_string(byteLength) +
+                                           " bytes can hold", typeOffset);
+            } else {
+                return fail(error, "unknown array encoding " + std::to_string(encoding), typeOffset);
+            }
+            Property p;
+            p.type = type;
+            p.offset = pos + 12;
+            p.length = byteLength;
+            p.count = arrayCount;
+            p.encoding = static_cast<std::uint8_t>(encoding);
+            properties.push_back(p);
+            pos += 12 + static_cast<std::uint64_t>(byteLength);
+            continue;
+        }
+        return fail(error, std::string("unknown property type 0x") + "0123456789abcdef"[(type >> 4) & 15] +
+                               "0123456789abcdef"[type & 15], typeOffset);
+    }
+    if (pos != end) return fail(error, "property list length does not match its properties", pos);
+    return true;
+}
+
+}  // namespace fbx

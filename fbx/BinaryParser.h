@@ -1,0 +1,45 @@
+// Turns the bytes of a binary FBX file into a Document. Checks every length
+// and count against the bytes that remain; never reads outside the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fbx/Document.h"
+
+namespace fbx {
+
+class BinaryParser {
+public:
+    // "Kaydara FBX Binary  \0\x1a\0", then the 32-bit version.
+    static constexpr std::size_t headerSize = 27;
+    // True when `data` starts with the binary magic.
+    static bool hasMagic(const std::uint8_t* data, std::size_t size);
+    static std::uint32_t headerVersion(const std::uint8_t* data);
+
+    BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version, Document& document);
+
+    // Fills the document; false with what and where in `error`.
+    [[nodiscard]] bool parse(std::string& error);
+
+private:
+    struct RecordHeader {
+        std::uint64_t endOffset = 0;
+        std::uint64_t propertyCount = 0;
+        std::uint64_t propertyBytes = 0;
+        std::uint8_t nameLength = 0;
+    };
+
+    bool readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header, std::string& error) const;
+    bool parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementId parent, ElementId& previous, int depth,
+                     bool& sawEnd, std::string& error);
+    bool parseProperties(std::uint64_t pos, std::uint64_t end, std::uint64_t count, std::string& error);
+    bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
+
+    const std::uint8_t* data_;
+    std::uint64_t size_;
+    bool wideRecords_;
+    Document& document_;
+};
+
+}  // namespace fbx

@@ -1,0 +1,195 @@
+// Value access on the parsed node tree.
+#include "fbx/Document.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "fbx/ByteOrder.h"
+
+namespace fbx {
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+
+bool binaryScalar(const std::uint8_t* p, char type, double& asDouble, std::int64_t& asInteger, bool& integral) {
+    integral = true;
+    switch (type) {
+    case 'C': asInteger = p[0]; break;
+    case 'Y': asInteger = loadLittleEndian<std::int16_t>(p); break;
+    case 'I': asInteger = loadLittleEndian<std::int32_t>(p); break;
+    case 'L': asInteger = loadLittleEndian<std::int64_t>(p); break;
+    case 'F': asDouble = loadLittleEndian<float>(p); integral = false; break;
+    case 'D': asDouble = loadLittleEndian<double>(p); integral = false; break;
+    default: return false;
+    }
+    if (integral) asDouble = static_cast<double>(asInteger);
+    return true;
+}
+
+}  // namespace
+
+std::size_t binaryScalarSize(char type) {
+    switch (type) {
+    case 'C': return 1;
+    case 'Y': return 2;
+    case 'I': case 'F': return 4;
+    case 'D': case 'L': return 8;
+    default: return 0;
+    }
+}
+
+bool parseAsciiNumber(const char* begin, const char* end, double& out) {
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, out);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out) {
+    if (begin != end && *begin == '+') ++begin;
+    const auto result = std::from_chars(begin, end, out);
+    if (result.ec == std::errc() && result.ptr == end) return true;
+    // "3.0" or "1e2" written for an integer: accept when the value is whole.
+    double value = 0.0;
+    if (!parseAsciiNumber(begin, end, value) || !std::isfinite(value) || value != std::floor(value)) return false;
+    if (std::fabs(value) > 9.0e18) return false;
+    out = static_cast<std::int64_t>(value);
+    return true;
+}
+
+const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd) {
+    while (p < end) {
+        if (isSeparator(*p)) {
+            ++p;
+        } else if (*p == ';') {
+            while (p < end && *p != '\n') ++p;
+        } else {
+            break;
+        }
+    }
+    const char* start = p;
+    while (p < end && !isSeparator(*p) && *p != ';') ++p;
+    tokenEnd = p;
+    return start;
+}
+
+void Document::reset(const std::uint8_t* data, std::size_t size, bool binary) {
+    data_ = data;
+    size_ = size;
+    binary_ = binary;
+    elements_.clear();
+    properties_.clear();
+    elements_.push_back(Element{});
+}
+
+ElementId Document::addElement(ElementId parent, ElementId previousSibling, std::string_view name, std::uint64_t offset) {
+    const auto id = static_cast<ElementId>(elements_.size());
+    Element element;
+    element.name = name;
+    element.offset = offset;
+    element.firstProperty = static_cast<std::uint32_t>(properties_.size());
+    elements_.push_back(element);
+    if (previousSibling != noElement) {
+        elements_[previousSibling].nextSibling = id;
+    } else {
+        elements_[parent].firstChild = id;
+    }
+    return id;
+}
+
+ElementId Document::findChild(ElementId parent, std::string_view name) const {
+    for (ElementId child = firstChild(parent); child != noElement; child = nextSibling(child))
+        if (elements_[child].name == name) return child;
+    return noElement;
+}
+
+std::size_t Document::valueCount(ElementId id) const {
+    const Element& e = elements_[id];
+    std::size_t count = 0;
+    for (std::uint32_t i = 0; i < e.propertyCount; ++i) {
+        const Property& p = properties_[e.firstProperty + i];
+        count += (binaryScalarSize(p.type) != 0 || p.type == 'N') ? p.count : 1;
+    }
+    return count;
+}
+
+const Property* Document::locate(ElementId id, std::size_t i, std::size_t& within) const {
+    const Element& e = elements_[id];
+    for (std::uint32_t k = 0; k < e.propertyCount; ++k) {
+        const Property& p = properties_[e.firstProperty + k];
+        const std::size_t n = (binaryScalarSize(p.type) != 0 || p.type == 'N') ? p.count : 1;
+        if (i < n) {
+            within = i;
+            return &p;
+        }
+        i -= n;
+    }
+    return nullptr;
+}
+
+bool Document::stringValue(ElementId id, std::size_t i, std::string_view& out) const {
+    std::size_t within = 0;
+    const Property* p = locate(id, i, within);
+    if (!p || (p->type != 'S' && p->type != 'W')) return false;
+    out = std::string_view(reinterpret_cast<const char*>(data_ + p->offset), static_cast<std::size_t>(p->length));
+    return true;
+}
+
+bool Document::numberValue(ElementId id, std::size_t i, double& out) const {
+    std::size_t within = 0;
+    const Property* p = locate(id, i, within);
+    if (!p) return false;
+    if (p->type == 'N') {
+        const char* cursor = reinterpret_cast<const char*>(data_ + p->offset);
+        const char* end = cursor + p->length;
+        const char* tokenEnd = cursor;
+        const char* token = cursor;
+        for (std::size_t k = 0; k <= within; ++k) {
+            token = nextAsciiToken(cursor, end, tokenEnd);
+            cursor = tokenEnd;
+        }
+        return parseAsciiNumber(token, tokenEnd, out);
+    }
+    const std::size_t size = binaryScalarSize(p->type);
+    if (size == 0) return false;
+    std::int64_t integer = 0;
+    bool integral = false;
+    return binaryScalar(data_ + p->offset + within * (size + 1), p->type, out, integer, integral);
+}
+
+bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) const {
+    std::size_t within = 0;
+    const Property* p = locate(id, i, within);
+    if (!p) return false;
+    if (p->type == 'N') {
+        const char* cursor = reinterpret_cast<const char*>(data_ + p->offset);
+        const char* end = cursor + p->length;
+        const char* tokenEnd = cursor;
+        const char* token = cursor;
+        for (std::size_t k = 0; k <= within; ++k) {
+            token = nextAsciiToken(cursor, end, tokenEnd);
+            cursor = tokenEnd;
+        }
+        return parseAsciiInteger(token, tokenEnd, out);
+    }
+    const std::size_t size = binaryScalarSize(p->type);
+    if (size == 0) return false;
+    double asDouble = 0.0;
+    bool integral = false;
+    if (!binaryScalar(data_ + p->offset + within * (size + 1), p->type, asDouble, out, integral)) return false;
+    if (integral) return true;
+    if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || std::fabs(asDouble) > 9.0e18) return false;
+    out = static_cast<std::int64_t>(asDouble);
+    return true;
+}
+
+std::string Document::location(std::uint64_t offset) const {
+    if (binary_) return "byte " + std::to_string(offset);
+    const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size_));
+    const auto lines = std::count(data_, data_ + end, static_cast<std::uint8_t>('\n'));
+    return "line " + std::to_string(lines + 1);
+}
+
+}  // namespace fbx

@@ -1,0 +1,97 @@
+// The parsed node tree of one FBX file, binary or ASCII, before any meaning
+// is given to it. Elements and properties are views into the file's bytes:
+// strings, numbers and arrays are decoded only when asked for.
+//
+// NOTE: scalar properties that follow each other with one type are kept as a
+// single "run" (a 6.x binary array is thousands of D properties; an ASCII
+// number list is one text span). A run of n values counts as n values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fbx {
+
+using ElementId = std::uint32_t;
+inline constexpr ElementId noElement = 0xffffffffu;
+
+// One property (or run of scalar properties) of an element.
+// type: binary code Y C I F D L (scalar runs), S R (string, raw), f d l i b
+// (arrays); ASCII: 'N' (run of number tokens), 'S' (quoted string),
+// 'W' (bare word), '*' (array length; the values are in child "a").
+struct Property {
+    std::uint64_t offset = 0;   // first payload byte in the file
+    std::uint64_t length = 0;   // payload bytes: string, raw, array data, ASCII run text
+    std::uint32_t count = 1;    // values in a run, elements of an array
+    char type = 0;
+    std::uint8_t encoding = 0;  // arrays: 0 raw, 1 zlib
+};
+
+// One node record ("Name: values { children }").
+struct Element {
+    std::string_view name;
+    std::uint64_t offset = 0;  // where the record starts, for error texts
+    std::uint32_t firstProperty = 0;
+    std::uint32_t propertyCount = 0;
+    ElementId firstChild = noElement;
+    ElementId nextSibling = noElement;
+};
+
+class Document {
+public:
+    void reset(const std::uint8_t* data, std::size_t size, bool binary);
+
+    bool binary() const { return binary_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+    // Element 0 is a nameless root whose children are the top-level records.
+    static constexpr ElementId root = 0;
+    const Element& element(ElementId id) const { return elements_[id]; }
+    std::size_t elementCount() const { return elements_.size(); }
+    ElementId firstChild(ElementId id) const { return elements_[id].firstChild; }
+    ElementId nextSibling(ElementId id) const { return elements_[id].nextSibling; }
+    // First child with that name, or noElement.
+    ElementId findChild(ElementId parent, std::string_view name) const;
+    const Property& property(std::uint32_t index) const { return properties_[index]; }
+
+    // Logical values (a run of n counts n).
+    std::size_t valueCount(ElementId id) const;
+    // False when value i is missing or of another kind. Numbers convert
+    // between integer and floating point; integerValue refuses fractions.
+    bool stringValue(ElementId id, std::size_t i, std::string_view& out) const;
+    bool numberValue(ElementId id, std::size_t i, double& out) const;
+    bool integerValue(ElementId id, std::size_t i, std::int64_t& out) const;
+
+    // "byte 1234" (binary) or "line 56" (ASCII).
+    std::string location(std::uint64_t offset) const;
+
+    // Building, for the parsers.
+    ElementId addElement(ElementId parent, ElementId previousSibling, std::string_view name, std::uint64_t offset);
+    Element& mutableElement(ElementId id) { return elements_[id]; }
+    std::vector<Property>& properties() { return properties_; }
+
+private:
+    // The property holding value i, and i's index within it.
+    const Property* locate(ElementId id, std::size_t i, std::size_t& within) const;
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool binary_ = false;
+    std::vector<Element> elements_;
+    std::vector<Property> properties_;
+};
+
+// Parses one number token of ASCII text; false when it is not a whole number
+// of that kind. Shared by value access and array decoding.
+bool parseAsciiNumber(const char* begin, const char* end, double& out);
+bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out);
+// Token boundaries inside an ASCII number run: skips separators (spaces,
+// commas, ";" comments) from `p`, returns the token start and sets `tokenEnd`.
+const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd);
+// Size of one binary scalar of type Y C I F D L, 0 for anything else.
+std::size_t binaryScalarSize(char type);
+
+}  // namespace fbx

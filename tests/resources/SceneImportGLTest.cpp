@@ -114,7 +114,8 @@ TEST_F(SceneImportGLTest, FbxContentLoadsUnderAnyNameThatNamesNoOtherReader)
 {
     Builder builder;
     builder.addMesh("Ground", Builder::root, at(0, 0, 0), quadAsTriangles("BODEN"));
-    const char* const names[] = {"scene.fbx", "SCENE.FBX", "scene.Fbx", "scene", "scene.xyz", "dir.obj/scene"};
+    const char* const names[] = {"models/divazivor/divazivor.fbx", "SCENE.FBX", "scene.Fbx", "scene", "scene.xyz",
+                                 "dir.obj/scene"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         if (const auto parent = std::filesystem::path(name).parent_path(); !parent.empty())

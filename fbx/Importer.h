@@ -20,6 +20,10 @@ class Document;
 
 class Importer : public Object {
 public:
+    // Files whose node tree is deeper than this are refused, so that callers
+    // may walk the tree recursively.
+    static constexpr int maxNodeDepth = 1000;
+
     Importer(std::string name, const IoPluginRegistry& registry);
     ~Importer() override;
 

@@ -263,9 +263,9 @@ bool SceneBuilder::linkTree(std::string& error) {
         const Pending next = stack.back();
         stack.pop_back();
         if (next.children->empty()) continue;
-        if (next.depth > maxNodeDepth) {
+        if (next.depth > Importer::maxNodeDepth) {
             const Model& deepest = models_[static_cast<std::size_t>(next.children->front())];
-            error = "node hierarchy deeper than " + std::to_string(maxNodeDepth) + " levels at " +
+            error = "node hierarchy deeper than " + std::to_string(Importer::maxNodeDepth) + " levels at " +
                     document_.location(document_.element(deepest.element).offset);
             return false;
         }

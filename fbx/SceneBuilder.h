@@ -12,6 +12,7 @@
 
 #include "fbx/ArrayDecoder.h"
 #include "fbx/Document.h"
+#include "fbx/Importer.h"
 #include "fbx/LayerElement.h"
 
 namespace fbx {
@@ -28,9 +29,6 @@ public:
 
     // False with what and where in `error`; the scene is then incomplete.
     [[nodiscard]] bool build(std::string& error);
-
-    // Node trees deeper than this are refused: callers walk them recursively.
-    static constexpr int maxNodeDepth = 1000;
 
 private:
     struct Model {

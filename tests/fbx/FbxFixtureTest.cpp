@@ -1,0 +1,479 @@
+// Small in-memory files for each rule of the reader: object names, "Lcl"
+// values and their fallbacks, the node tree from connections, polygons,
+// layer elements, and the errors that broken files give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/fbx/FbxTestSupport.h"
+#include "tools/FbxSceneBuilder.h"
+#include "tools/FbxWriter.h"
+
+using namespace fbxtest;
+
+namespace {
+
+std::string header(int version) {
+    return "; FBX project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: " +
+           std::to_string(version) + "\n}\n";
+}
+
+// A 7.x ASCII file from its three sections' bodies.
+std::string ascii7(const std::string& objects, const std::string& connections, const std::string& definitions = "") {
+    return header(7400) + "Definitions:  {\n" + definitions + "}\nObjects:  {\n" + objects + "}\nConnections:  {\n" +
+           connections + "}\n";
+}
+
+std::string ascii6(const std::string& objects, const std::string& connections) {
+    return header(6100) + "Objects:  {\n" + objects + "}\nConnections:  {\n" + connections + "}\n";
+}
+
+// One 6.x mesh model: a unit triangle, and `extra` lines inside its block.
+std::string model6(const std::string& name, const std::string& extra = "") {
+    return "\tModel: \"Model::" + name + "\", \"Mesh\" {\n\t\tVertices: 0,0,0,1,0,0,0,1,0\n"
+           "\t\tPolygonVertexIndex: 0,1,-3\n" + extra + "\t}\n";
+}
+
+const char* triangleGeometry7 =
+    "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+    "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+
+std::string geometry7(long long id, const std::string& name, const std::string& body = triangleGeometry7) {
+    return "\tGeometry: " + std::to_string(id) + ", \"Geometry::" + name + "\", \"Mesh\" {\n" + body + "\t}\n";
+}
+
+std::string model7(long long id, const std::string& name, const std::string& type = "Null",
+                   const std::string& properties = "") {
+    return "\tModel: " + std::to_string(id) + ", \"Model::" + name + "\", \"" + type + "\" {\n\t\tProperties70:  {\n" +
+           properties + "\t\t}\n\t}\n";
+}
+
+std::string connect7(long long child, long long parent) {
+    return "\tC: \"OO\"," + std::to_string(child) + "," + std::to_string(parent) + "\n";
+}
+
+std::string connect6(const std::string& child, const std::string& parent) {
+    return "\tConnect: \"OO\", \"Model::" + child + "\", \"Model::" + parent + "\"\n";
+}
+
+std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    fbxwriter::BinaryOptions options;
+    options.version = version;
+    EXPECT_TRUE(fbxwriter::writeBinary(root, options, out, error)) << error;
+    return std::string(out.begin(), out.end());
+}
+
+std::vector<std::string> childNames(fbx::Node* node) {
+    std::vector<std::string> names;
+    for (int i = 0; i < node->childCount(); ++i) names.push_back(node->childAt(i)->objectName());
+    return names;
+}
+
+// -- Names
+
+TEST(FbxFixture, NamesLoseTheirClass) {
+    using fbxwriter::FbxNode;
+    using P = fbxwriter::FbxProperty;
+
+    // 6.1 binary: "name\0\1Class" everywhere, "Scene\0\1Model" as root.
+    FbxNode binary6;
+    binary6.add("FBXHeaderExtension").add("FBXVersion").with(P::int32(6100));
+    FbxNode& model = binary6.add("Objects").add("Model");
+    model.with(P::string(fbxwriter::objectName("Box001", "Model"))).with(P::string("Mesh"));
+    model.add("Vertices").with(P::float64(0)).with(P::float64(0)).with(P::float64(0));
+    model.add("PolygonVertexIndex").with(P::int32(-1));
+    model.add("NodeAttributeName").with(P::string(fbxwriter::objectName("Box001_ncl1_1", "Geometry")));
+    binary6.add("Connections")
+        .add("Connect")
+        .with(P::string("OO"))
+        .with(P::string(fbxwriter::objectName("Box001", "Model")))
+        .with(P::string(fbxwriter::objectName("Scene", "Model")));
+
+    // 7.x binary from the scene writer: the Geometry's own name is the mesh's.
+    fbxwriter::FbxSceneBuilder builder7(7400);
+    fbxwriter::FbxSceneBuilder::Mesh ground;
+    ground.name = "Ground";
+    ground.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ground.polygons = {{0, 1, 2}};
+    builder7.addMesh("Floor", fbxwriter::FbxSceneBuilder::root, {}, ground);
+
+    const struct {
+        const char* name;
+        std::string file;
+        const char* node;
+        const char* mesh;
+    } cases[] = {
+        {"6.x NodeAttributeName", ascii6(model6("Box001", "\t\tNodeAttributeName: \"Geometry::Box001_ncl1_1\"\n"),
+                                         connect6("Box001", "Scene")),
+         "Box001", "Box001_ncl1_1"},
+        {"6.x without NodeAttributeName", ascii6(model6("Box001"), connect6("Box001", "Scene")), "Box001", "Box001"},
+        {"6.x binary", binaryBytes(binary6, 6100), "Box001", "Box001_ncl1_1"},
+        {"7.x Geometry", ascii7(model7(10, "Floor", "Mesh") + geometry7(20, "Ground"), connect7(10, 0) + connect7(20, 10)),
+         "Floor", "Ground"},
+        {"7.x unnamed Geometry", ascii7(model7(10, "Floor", "Mesh") + geometry7(20, ""), connect7(10, 0) + connect7(20, 10)),
+         "Floor", ""},
+        {"7.x name holding \"::\"", ascii7(model7(10, "ns::Floor", "Mesh") + geometry7(20, "a::b"),
+                                           connect7(10, 0) + connect7(20, 10)),
+         "ns::Floor", "a::b"},
+        {"7.x binary", binaryBytes(builder7.build(), 7400), "Floor", "Ground"},
+        {"7.5 binary", binaryBytes(builder7.build(), 7500), "Floor", "Ground"},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        ASSERT_TRUE(import.bytes(c.file)) << c.name << ": " << import.error();
+        ASSERT_EQ(import.root()->childCount(), 1) << c.name;
+        fbx::Node* node = import.root()->childAt(0);
+        EXPECT_STREQ(node->objectName(), c.node) << c.name;
+        ASSERT_NE(node->meshAttribute(), nullptr) << c.name;
+        EXPECT_EQ(node->nodeAttribute(), node->meshAttribute()) << c.name;
+        EXPECT_EQ(static_cast<int>(node->nodeAttribute()->attributeType()), 4) << c.name;
+        EXPECT_STREQ(node->meshAttribute()->objectName(), c.mesh) << c.name;
+        EXPECT_STREQ(import.root()->objectName(), "RootNode") << c.name;
+        EXPECT_EQ(import.root()->nodeAttribute(), nullptr) << c.name;
+    }
+}
+
+TEST(FbxFixture, AttributeKindsComeFromTheirType) {
+    const std::string file7 = ascii7(model7(1, "cam", "Camera") + model7(2, "lamp", "Light") + model7(3, "bone", "LimbNode") +
+                                         model7(4, "empty") +
+                                         "\tNodeAttribute: 11, \"NodeAttribute::camShape\", \"Camera\" {\n\t}\n"
+                                         "\tNodeAttribute: 12, \"NodeAttribute::\", \"Light\" {\n\t}\n"
+                                         "\tNodeAttribute: 13, \"NodeAttribute::\", \"LimbNode\" {\n\t}\n",
+                                     connect7(1, 0) + connect7(2, 0) + connect7(3, 0) + connect7(4, 0) +
+                                         connect7(11, 1) + connect7(12, 2) + connect7(13, 3));
+    Import import;
+    ASSERT_TRUE(import.bytes(file7)) << import.error();
+    ASSERT_EQ(childNames(import.root()), (std::vector<std::string>{"cam", "lamp", "bone", "empty"}));
+    EXPECT_EQ(import.root()->childAt(0)->nodeAttribute()->attributeType(), fbx::AttributeType::Camera);
+    EXPECT_STREQ(import.root()->childAt(0)->nodeAttribute()->objectName(), "camShape");
+    EXPECT_EQ(import.root()->childAt(0)->meshAttribute(), nullptr);
+    EXPECT_EQ(import.root()->childAt(1)->nodeAttribute()->attributeType(), fbx::AttributeType::Light);
+    EXPECT_EQ(import.root()->childAt(2)->nodeAttribute()->attributeType(), fbx::AttributeType::Skeleton);
+    EXPECT_EQ(import.root()->childAt(3)->nodeAttribute(), nullptr);  // a Null model without attribute object
+
+    const std::string file6 = ascii6("\tModel: \"Model::cam\", \"Camera\" {\n\t}\n\tModel: \"Model::grp\", \"Null\" {\n\t}\n",
+                                     connect6("cam", "Scene") + connect6("grp", "Scene"));
+    Import import6;
+    ASSERT_TRUE(import6.bytes(file6)) << import6.error();
+    ASSERT_EQ(import6.root()->childCount(), 2);
+    EXPECT_EQ(import6.root()->childAt(0)->nodeAttribute()->attributeType(), fbx::AttributeType::Camera);
+    EXPECT_EQ(import6.root()->childAt(1)->nodeAttribute()->attributeType(), fbx::AttributeType::Null);
+}
+
+// -- Local transforms: own property, else the template, else FBX's defaults
+
+TEST(FbxFixture, LocalTransformFallsBackToTemplateThenDefaults) {
+    const std::string templates =
+        "\tObjectType: \"Model\" {\n\t\tPropertyTemplate: \"FbxNode\" {\n\t\t\tProperties70:  {\n"
+        "\t\t\t\tP: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\",0,45,0\n"
+        "\t\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",2,2,2\n"
+        "\t\t\t}\n\t\t}\n\t}\n";
+    const std::string own = "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3\n"
+                            "\t\t\tP: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A+\",4,5,6\n";
+    const struct {
+        const char* name;
+        std::string file;
+        double t[3], r[3], s[3];
+    } cases[] = {
+        {"7.x own and template", ascii7(model7(1, "n", "Null", own), connect7(1, 0), templates), {1, 2, 3}, {0, 45, 0},
+         {4, 5, 6}},
+        {"7.x template only", ascii7(model7(1, "n"), connect7(1, 0), templates), {0, 0, 0}, {0, 45, 0}, {2, 2, 2}},
+        {"7.x neither", ascii7(model7(1, "n"), connect7(1, 0)), {0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+        {"6.x own", ascii6("\tModel: \"Model::n\", \"Null\" {\n\t\tProperties60:  {\n"
+                           "\t\t\tProperty: \"Lcl Translation\", \"Lcl Translation\", \"A+\",-1.5,2e2,3\n"
+                           "\t\t\tProperty: \"Lcl Rotation\", \"Lcl Rotation\", \"A+\",90,0,-90\n\t\t}\n\t}\n",
+                           connect6("n", "Scene")),
+         {-1.5, 200, 3}, {90, 0, -90}, {1, 1, 1}},
+        {"6.x none", ascii6("\tModel: \"Model::n\", \"Null\" {\n\t}\n", connect6("n", "Scene")), {0, 0, 0}, {0, 0, 0},
+         {1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        ASSERT_TRUE(import.bytes(c.file)) << c.name << ": " << import.error();
+        ASSERT_EQ(import.root()->childCount(), 1) << c.name;
+        const fbx::Node* node = import.root()->childAt(0);
+        fbx::Vector4 t, r, s;
+        t.data[3] = r.data[3] = s.data[3] = 7.0;
+        node->localTranslation(t);
+        node->localRotation(r);
+        node->localScaling(s);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(t.component(k), c.t[k]) << c.name << " translation " << k;
+            EXPECT_EQ(r.component(k), c.r[k]) << c.name << " rotation " << k;
+            EXPECT_EQ(s.component(k), c.s[k]) << c.name << " scaling " << k;
+        }
+        EXPECT_EQ(t.component(3), 1.0) << c.name;
+    }
+}
+
+// -- The node tree
+
+TEST(FbxFixture, ChildrenFollowConnectionOrderAndFormATree) {
+    // Objects listed c, b, a; connections give the order.
+    const std::string objects = model7(3, "c") + model7(2, "b") + model7(1, "a") + model7(4, "loop1") + model7(5, "loop2") +
+                                model7(6, "orphan") + model7(7, "self");
+    const std::string connections = connect7(1, 0) + connect7(2, 0) + connect7(3, 1) +
+                                    connect7(3, 2) +                     // a second parent: ignored
+                                    connect7(4, 5) + connect7(5, 4) +    // a cycle away from the root
+                                    connect7(7, 7) + connect7(99, 0) +   // itself; an unknown object
+                                    connect7(2, 99);                     // an unknown parent
+    Import import;
+    ASSERT_TRUE(import.bytes(ascii7(objects, connections))) << import.error();
+    EXPECT_EQ(childNames(import.root()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(childNames(import.root()->childAt(0)), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(import.root()->childAt(1)->childCount(), 0);
+    EXPECT_EQ(import.root()->childAt(0)->childAt(0)->parent(), import.root()->childAt(0));
+    EXPECT_EQ(import.root()->childAt(-1), nullptr);
+
+    const std::string file6 = ascii6("\tModel: \"Model::x\", \"Null\" {\n\t}\n\tModel: \"Model::y\", \"Null\" {\n\t}\n"
+                                     "\tModel: \"Model::z\", \"Null\" {\n\t}\n",
+                                     connect6("y", "Scene") + connect6("z", "y") + connect6("x", "Scene"));
+    Import import6;
+    ASSERT_TRUE(import6.bytes(file6)) << import6.error();
+    EXPECT_EQ(childNames(import6.root()), (std::vector<std::string>{"y", "x"}));
+    EXPECT_EQ(childNames(import6.root()->childAt(0)), (std::vector<std::string>{"z"}));
+}
+
+TEST(FbxFixture, HierarchyDeeperThanCallersCanWalkIsRefused) {
+    const auto chain = [](int depth) {
+        std::string objects, connections;
+        for (int i = 1; i <= depth; ++i) {
+            objects += model7(i, "n" + std::to_string(i));
+            connections += connect7(i, i - 1);
+        }
+        return ascii7(objects, connections);
+    };
+    Import fits;
+    EXPECT_TRUE(fits.bytes(chain(fbx::Importer::maxNodeDepth))) << fits.error();
+    Import tooDeep;
+    EXPECT_FALSE(tooDeep.bytes(chain(fbx::Importer::maxNodeDepth + 1)));
+    EXPECT_NE(tooDeep.error().find("deeper than"), std::string::npos) << tooDeep.error();
+    EXPECT_EQ(tooDeep.root()->childCount(), 0);
+}
+
+// -- Polygons
+
+TEST(FbxFixture, PolygonsComeFromTheIndexArray) {
+    const std::string body = "\t\tVertices: *12 {\n\t\t\ta: 0,0,0, 1,0,0, 1,1,0, 0,1,0\n\t\t}\n"
+                             "\t\tPolygonVertexIndex: *9 {\n\t\t\ta: 0,1,2,-4,2,3,-1,1,3\n\t\t}\n";
+    Import import;
+    ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", body), connect7(1, 0) + connect7(2, 1))))
+        << import.error();
+    const fbx::Mesh* mesh = import.root()->childAt(0)->meshAttribute();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->controlPointCount(), 4);
+    EXPECT_EQ(mesh->controlPoints()[2].data[0], 1.0);
+    EXPECT_EQ(mesh->controlPoints()[2].data[1], 1.0);
+    // A quad, a triangle, and a last polygon the file left open.
+    ASSERT_EQ(mesh->polygonCount(), 3);
+    EXPECT_EQ(mesh->polygonSize(0), 4);
+    EXPECT_EQ(mesh->polygonSize(1), 3);
+    EXPECT_EQ(mesh->polygonSize(2), 2);
+    EXPECT_EQ(mesh->polygonSize(3), 0);
+    EXPECT_EQ(mesh->polygonVertexTotal(), 9);
+    EXPECT_EQ(mesh->polygonVertex(0, 3), 3);
+    EXPECT_EQ(mesh->polygonVertex(1, 2), 0);
+    EXPECT_EQ(mesh->polygonVertex(2, 1), 3);
+    EXPECT_EQ(mesh->polygonVertex(1, 3), -1);
+    EXPECT_EQ(mesh->polygonVertex(1, -1), -1);
+    EXPECT_EQ(mesh->polygonVertex(3, 0), -1);
+}
+
+TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {
+    const auto meshFile = [](const std::string& vertices, const std::string& indices) {
+        return ascii7(model7(1, "m", "Mesh") +
+                          geometry7(2, "g", "\t\tVertices: *0 {\n\t\t\ta: " + vertices +
+                                                "\n\t\t}\n\t\tPolygonVertexIndex: *0 {\n\t\t\ta: " + indices + "\n\t\t}\n"),
+                      connect7(1, 0) + connect7(2, 1));
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"index past the points", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-4"), "names control point 3 of 3"},
+        {"large index", meshFile("0,0,0,1,0,0,0,1,0", "0,2147483647,-3"), "names control point 2147483647 of 3"},
+        {"index of no points", meshFile("", "-1"), "names control point 0 of 0"},
+        {"coordinates not in threes", meshFile("0,0,0,1,0", "0,-2"), "not a multiple of 3"},
+        {"index that is a word", meshFile("0,0,0,1,0,0,0,1,0", "0,1,x"), "not a number at line 17"},
+        {"index that is no number", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-3x"), "bad number \"-3x\" at line 18"},
+        {"fraction as index", meshFile("0,0,0,1,0,0,0,1,0", "0,1.5,-3"), "bad number \"1.5\""},
+        {"index beyond 32 bits", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-4294967296"), "bad number"},
+        {"coordinate that is no number", meshFile("0,0,0,1,0,0,0,1,0.0.1", "0,1,-3"), "bad number \"0.0.1\""},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        EXPECT_FALSE(import.bytes(c.file)) << c.name;
+        EXPECT_NE(import.error().find(c.message), std::string::npos) << c.name << ": " << import.error();
+        EXPECT_NE(import.error().find("line "), std::string::npos) << c.name << ": " << import.error();
+        EXPECT_EQ(import.root()->childCount(), 0) << c.name;
+    }
+}
+
+// -- Layer elements
+
+TEST(FbxFixture, LayerElementsKeepModesArraysAndSafeAccess) {
+    const struct {
+        const char* mapping;
+        fbx::MappingMode mode;
+        const char* reference;
+        fbx::ReferenceMode referenceMode;
+    } modes[] = {
+        {"ByVertice", fbx::MappingMode::ByControlPoint, "Direct", fbx::ReferenceMode::Direct},
+        {"ByControlPoint", fbx::MappingMode::ByControlPoint, "Index", fbx::ReferenceMode::Index},
+        {"ByPolygonVertex", fbx::MappingMode::ByPolygonVertex, "IndexToDirect", fbx::ReferenceMode::IndexToDirect},
+        {"ByPolygon", fbx::MappingMode::ByPolygon, "Direct", fbx::ReferenceMode::Direct},
+        {"ByEdge", fbx::MappingMode::ByEdge, "Direct", fbx::ReferenceMode::Direct},
+        {"AllSame", fbx::MappingMode::AllSame, "Direct", fbx::ReferenceMode::Direct},
+        {"Nonsense", fbx::MappingMode::None, "Nonsense", fbx::ReferenceMode::Direct},
+    };
+    for (const auto& m : modes) {
+        const std::string body = std::string(triangleGeometry7) +
+                                 "\t\tLayerElementNormal: 0 {\n\t\t\tMappingInformationType: \"" + m.mapping +
+                                 "\"\n\t\t\tReferenceInformationType: \"" + m.reference +
+                                 "\"\n\t\t\tNormals: *6 {\n\t\t\t\ta: 0,0,1,0,1,0\n\t\t\t}\n"
+                                 "\t\t\tNormalsIndex: *3 {\n\t\t\t\ta: 1,0,1\n\t\t\t}\n\t\t}\n"
+                                 "\t\tLayerElementUV: 0 {\n\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+                                 "\t\t\tReferenceInformationType: \"IndexToDirect\"\n"
+                                 "\t\t\tUV: *4 {\n\t\t\t\ta: 0.25,0.5,1,0\n\t\t\t}\n"
+                                 "\t\t\tUVIndex: *3 {\n\t\t\t\ta: 1,1,0\n\t\t\t}\n\t\t}\n"
+                                 "\t\tLayer: 0 {\n\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementNormal\"\n"
+                                 "\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementUV\"\n"
+                                 "\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n";
+        Import import;
+        ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", body), connect7(1, 0) + connect7(2, 1))))
+            << m.mapping << ": " << import.error();
+        const fbx::Mesh* mesh = import.root()->childAt(0)->meshAttribute();
+        ASSERT_EQ(mesh->layerCount(), 1) << m.mapping;
+        const fbx::LayerElementNormal* normals = mesh->layerAt(0)->normalElement();
+        ASSERT_NE(normals, nullptr) << m.mapping;
+        EXPECT_EQ(normals->mappingMode(), m.mode) << m.mapping;
+        EXPECT_EQ(normals->referenceMode(), m.referenceMode) << m.reference;
+        ASSERT_EQ(normals->directArray().count(), 2) << m.mapping;
+        EXPECT_EQ(normals->directArray().at(1).data[1], 1.0) << m.mapping;
+        EXPECT_EQ(normals->directArray().at(1).data[3], 0.0) << m.mapping;
+        for (int outside : {-1, 2, 1 << 30}) {
+            const fbx::Vector4 zero = normals->directArray().at(outside);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(zero.data[k], 0.0) << m.mapping << " at " << outside;
+        }
+        ASSERT_EQ(normals->indexArray().count(), 3) << m.mapping;
+        EXPECT_EQ(normals->indexArray().at(2), 1) << m.mapping;
+        EXPECT_EQ(normals->indexArray().at(3), -1) << m.mapping;
+        EXPECT_EQ(normals->indexArray().at(-1), -1) << m.mapping;
+        const fbx::LayerElementUv* uvs = mesh->layerAt(0)->uvElement();
+        ASSERT_NE(uvs, nullptr) << m.mapping;
+        EXPECT_EQ(uvs->directArray().at(0).data[0], 0.25) << m.mapping;
+        EXPECT_EQ(uvs->directArray().at(0).data[1], 0.5) << m.mapping;
+        EXPECT_EQ(uvs->directArray().at(2).data[0], 0.0) << m.mapping;
+        EXPECT_EQ(uvs->indexArray().count(), 3) << m.mapping;
+        EXPECT_EQ(uvs->indexArray().at(0), 1) << m.mapping;
+    }
+}
+
+TEST(FbxFixture, LayersComeFromLayerBlocksOrElseFromElementIndices) {
+    const std::string normal0 = "\t\tLayerElementNormal: 0 {\n\t\t\tNormals: *3 {\n\t\t\t\ta: 0,0,1\n\t\t\t}\n\t\t}\n";
+    const std::string normal1 = "\t\tLayerElementNormal: 1 {\n\t\t\tNormals: *3 {\n\t\t\t\ta: 0,1,0\n\t\t\t}\n\t\t}\n";
+    const std::string uv0 = "\t\tLayerElementUV: 0 {\n\t\t\tUV: *2 {\n\t\t\t\ta: 0.5,0.5\n\t\t\t}\n\t\t}\n";
+    const auto layer = [](int index, const std::string& type, int typedIndex) {
+        return "\t\tLayer: " + std::to_string(index) + " {\n\t\t\tLayerElement:  {\n\t\t\t\tType: \"" + type +
+               "\"\n\t\t\t\tTypedIndex: " + std::to_string(typedIndex) + "\n\t\t\t}\n\t\t}\n";
+    };
+    const struct {
+        const char* name;
+        std::string elements;
+        int layers;
+        double layer0NormalY;  // -1: no normal element in layer 0
+        bool layer0Uv;
+    } cases[] = {
+        {"Layer 0 names normal 1", normal0 + normal1 + uv0 + layer(0, "LayerElementNormal", 1), 1, 1.0, false},
+        {"layers sorted by index", normal0 + normal1 + layer(1, "LayerElementNormal", 0) + layer(0, "LayerElementNormal", 1),
+         2, 1.0, false},
+        {"no Layer blocks", normal1 + uv0 + normal0, 2, 0.0, true},
+        {"Layer names a missing element", normal0 + layer(0, "LayerElementUV", 3), 1, -1.0, false},
+        {"two layers share one element", normal0 + layer(0, "LayerElementNormal", 0) + layer(1, "LayerElementNormal", 0), 2,
+         0.0, false},
+        {"no elements", "", 0, -1.0, false},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", triangleGeometry7 + c.elements),
+                                        connect7(1, 0) + connect7(2, 1))))
+            << c.name << ": " << import.error();
+        const fbx::Mesh* mesh = import.root()->childAt(0)->meshAttribute();
+        ASSERT_EQ(mesh->layerCount(), c.layers) << c.name;
+        if (c.layers == 0) {
+            EXPECT_EQ(mesh->layerAt(0), nullptr) << c.name;
+            continue;
+        }
+        const fbx::Layer* layer0 = mesh->layerAt(0);
+        if (c.layer0NormalY < 0) {
+            EXPECT_EQ(layer0->normalElement(), nullptr) << c.name;
+        } else {
+            ASSERT_NE(layer0->normalElement(), nullptr) << c.name;
+            EXPECT_EQ(layer0->normalElement()->directArray().at(0).data[1], c.layer0NormalY) << c.name;
+        }
+        EXPECT_EQ(layer0->uvElement() != nullptr, c.layer0Uv) << c.name;
+    }
+}
+
+// -- Syntax
+
+TEST(FbxFixture, AsciiSyntaxVariantsAreRead) {
+    // 6.x lists run over lines, with comments between; a value may be empty;
+    // bare words sit among numbers; Windows line ends.
+    const std::string file = header(6100) +
+                             "Objects:  {\r\n"
+                             "\tModel: \"Model::m\", \"Mesh\" {\r\n"
+                             "\t\tVertices: 0,0,0,1,0,0\r\n"
+                             "; a comment between continuation lines\r\n"
+                             "             ,0,1,0\r\n"
+                             "\t\tPolygonVertexIndex: 0,1,-3\r\n"
+                             "\t\tShading: T\r\n"
+                             "\t\tKey: 1,U,s,0,n\r\n"
+                             "\t\tContent: , \"data\"\r\n"
+                             "\t}\r\n"
+                             "}\r\n"
+                             "Connections:  {\r\n"
+                             "\tConnect: \"OO\", \"Model::m\", \"Model::Scene\"\r\n"
+                             "}\r\n";
+    Import import;
+    ASSERT_TRUE(import.bytes(file)) << import.error();
+    const fbx::Mesh* mesh = import.root()->childAt(0)->meshAttribute();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->controlPointCount(), 3);
+    EXPECT_EQ(mesh->controlPoints()[2].data[1], 1.0);
+    EXPECT_EQ(mesh->polygonCount(), 1);
+}
+
+TEST(FbxFixture, MalformedAsciiIsRefusedAtItsLine) {
+    const std::string objects = "Objects:  {\n\tModel: \"Model::m\", \"Null\" {\n";
+    std::string deep = header(7400);
+    for (int i = 0; i < 70; ++i) deep += "A: {\n";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"unclosed block", header(7400) + objects + "\t}\n", "end of file inside"},
+        {"stray brace", header(7400) + "}\n", "unmatched \"}\" at line 6"},
+        {"unclosed string", header(7400) + objects + "\t\tName: \"abc\n\t}\n}\n", "closing quote at line 8"},
+        {"name without colon", header(7400) + "Objects {\n}\n", "expected an element name"},
+        {"nesting too deep", deep, "nested deeper than 64"},
+        {"array marker without length", header(7400) + "Vertices: * {\n}\n", "without a length at line 6"},
+        {"no header", "Objects:  {\n}\n", "no FBXVersion"},
+        {"too old", header(5800), "unsupported ASCII FBX version 5800"},
+        {"too new", header(7800), "unsupported ASCII FBX version 7800"},
+        {"not text", std::string("\x89PNG\r\n\x1a\n", 8), "not an FBX file"},
+        {"empty", "", "not an FBX file"},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        EXPECT_FALSE(import.bytes(c.file)) << c.name;
+        EXPECT_TRUE(import.failedAtOpen()) << c.name;
+        EXPECT_NE(import.error().find(c.message), std::string::npos) << c.name << ": " << import.error();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Helpers for the FBX reader tests: importing files and in-memory bytes with
+// a manager that cleans up after itself, finding nodes, world transforms,
+// and a small OBJ reader for comparing geometry with the corpus OBJ files.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "fbx/Fbx.h"
+
+namespace fbxtest {
+
+// Owns a manager; the scene stays valid as long as the Import lives.
+class Import {
+public:
+    Import();
+    ~Import();
+    Import(const Import&) = delete;
+    Import& operator=(const Import&) = delete;
+
+    // Open + import; false with the importer's error text in error().
+    bool file(const std::string& path);
+    bool bytes(const std::string& data);
+
+    fbx::Scene* scene() const { return scene_; }
+    fbx::Node* root() const { return scene_->rootNode(); }
+    const std::string& error() const { return error_; }
+    // Whether the failure (if any) came at the open step.
+    bool failedAtOpen() const { return failedAtOpen_; }
+
+private:
+    bool finish(bool opened, fbx::Importer* importer);
+
+    fbx::Manager* manager_;
+    fbx::Scene* scene_;
+    std::string error_;
+    bool failedAtOpen_ = false;
+};
+
+std::string corpusPath(const std::string& fileName);
+std::string readFile(const std::string& path);
+// Every .fbx file in the corpus, sorted.
+std::vector<std::string> corpusFbxFiles();
+
+// Depth-first search by node name; null when absent.
+fbx::Node* findNode(fbx::Node* from, const std::string& name);
+// Every node under `root` (not itself), depth first.
+std::vector<fbx::Node*> allNodes(fbx::Node* root);
+
+// A column-major 4x4 in doubles: the node's local T * R * S, rotation about
+// X first, then Y, then Z (FBX's default order); world = parent world * local.
+struct Transform {
+    double m[16];
+    static Transform identity();
+    Transform operator*(const Transform& b) const;
+    void apply(const double in[3], double out[3]) const;
+};
+Transform localTransform(const fbx::Node& node);
+Transform worldTransform(const fbx::Node& node);
+
+// OBJ: positions ("v") and faces ("f") per group ("g"); face indices are
+// 0-based into `positions` (the whole file's list).
+struct ObjFile {
+    struct Group {
+        std::string name;
+        std::vector<std::vector<int>> faces;
+    };
+    std::vector<std::array<double, 3>> positions;
+    std::vector<Group> groups;
+};
+ObjFile readObj(const std::string& path);
+
+}  // namespace fbxtest

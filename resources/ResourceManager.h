@@ -10,6 +10,7 @@
 class Scene;
 namespace fbx {
 class Manager;
+class Node;
 }
 
 class ResourceManager {
@@ -31,6 +32,9 @@ public:
     virtual Scene* loadScene(std::string fileName);
 
     int compileShader(std::string path, unsigned int stageType);
+    // Walks the children of `node` depth first: every mesh node becomes a
+    // render object under `scene`, every "camera1_group" the follow camera.
+    void importNode(fbx::Node* node, Scene* scene);
 
     std::map<std::string, int> shaderCache;
     std::map<std::string, int> textureCache;

@@ -52,8 +52,13 @@ Vector3& normalize(Vector3& v)
 {
     const float sum = toFloat(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const float length = toFloat(std::sqrt(double(sum)));
-    // `length > 0` is false for NaN too, so neither case divides.
-    const float factor = length > 0.0f ? toFloat(1.0 / length) : 0.0f;
+    // `length > 0` is false for NaN too, so neither case divides. Such a vector
+    // is set to zero outright: scaling a NaN component by 0 would keep it NaN.
+    if (!(length > 0.0f)) {
+        v = Vector3{};
+        return v;
+    }
+    const float factor = toFloat(1.0 / length);
     v.x = toFloat(double(v.x) * factor);
     v.y = toFloat(double(v.y) * factor);
     v.z = toFloat(double(v.z) * factor);

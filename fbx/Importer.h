@@ -1,7 +1,8 @@
 // Reads one FBX file (binary or ASCII, versions 6000 to 7700) into a Scene.
-// openFile maps the file and checks its header and version; importScene parses
-// it and builds the scene. Failures leave their reason in lastErrorText(),
-// with the byte offset (binary) or line (ASCII) where the file went wrong.
+// openFile maps the file, checks its header and version and parses its record
+// tree; importScene gives the tree meaning (nodes, meshes, decoded arrays).
+// Failures leave their reason in lastErrorText(), with the byte offset
+// (binary) or line (ASCII) where the file went wrong.
 #pragma once
 
 #include <cstddef>
@@ -32,15 +33,16 @@ public:
     int fileFormat() const { return format_; }
     bool isFbxFormat() const;
 
-    // With the FBX reader: maps the file and checks the header and version.
-    // With another reader: only checks that the file can be read (that
-    // reader imports nothing).
+    // With the FBX reader: maps the file, checks the header and version and
+    // parses the records. With another reader: only checks that the file can
+    // be read (that reader imports nothing).
     [[nodiscard]] bool openFile(const std::string& fileName);
     // The same for bytes in memory (copied), for tests and fuzzing.
     [[nodiscard]] bool openMemory(const void* data, std::size_t size);
 
-    // Parses the opened file into `scene` (which is cleared first) and
-    // closes the file. `options` may be null.
+    // Builds the opened file's content into `scene` (cleared first; left
+    // with only its root on failure) and closes the file. `options` may be
+    // null; the reader reads nodes and meshes whatever they say.
     [[nodiscard]] bool importScene(Scene* scene, const ImportOptions* options);
 
     const std::string& lastErrorText() const { return error_; }

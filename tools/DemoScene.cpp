@@ -52,12 +52,12 @@ DemoScene buildDemoScene()
     castle::addPaintings(scene);
     castle::addTreesAndFlora(scene);
 
-    // Ten points on a circle of 56 around the castle, starting south of the gate,
-    // at heights that see over the walls into the courtyard.
-    const double heights[10] = {19, 23, 17, 25, 20, 16, 22, 18, 24, 21};
+    // Ten points on a circle of 58 around the castle, starting south of the gate,
+    // high enough to see over the walls and towers into the courtyard.
+    const double heights[10] = {24, 28, 22, 30, 25, 23, 29, 24, 31, 26};
     for (int i = 0; i < 10; ++i) {
         const double angle = 2 * pi * i / 10;
-        scene.cameraPath[i] = {56 * std::sin(angle), heights[i], 56 * std::cos(angle)};
+        scene.cameraPath[i] = {58 * std::sin(angle), heights[i], 58 * std::cos(angle)};
     }
     scene.cameraAim = {0, 2.5, -2};
     return scene;

@@ -153,7 +153,7 @@ Image grass()
         const double blades = tiledFbm(u * 96, v * 24, 96, 24, 2, 12);
         const double fine = tiledNoise(u * 160, v * 160, 160, 160, 13);
         Vec3 c = mix(rgb(74, 92, 38), rgb(138, 124, 58), smoothstep(0.35, 0.7, patches));
-        c = c * (0.62 + 0.55 * blades) * (0.85 + 0.3 * fine);
+        c = c * (0.72 + 0.4 * blades) * (0.9 + 0.2 * fine);
         // Bare earth showing through in places.
         const double earth = tiledFbm(u * 3 + 0.37, v * 3, 3, 3, 4, 14);
         c = mix(c, rgb(96, 78, 52) * (0.8 + 0.4 * fine), smoothstep(0.62, 0.72, earth) * 0.8);
@@ -203,8 +203,9 @@ Image wineTower()
 {
     return paint(512, 512, 3, [](double u, double v) {
         Vec3 c = rubble(u, v, 9, rgb(160, 146, 124), rgb(70, 64, 56), 51);
-        // Grapevine climbing from below, red and green leaves.
-        const double vine = tiledFbm(u * 5, v * 5, 5, 5, 5, 52) + 0.35 * (0.5 - v);
+        // Patches of grapevine, red and green leaves. No gradient in v: the
+        // tower repeats the image upwards.
+        const double vine = tiledFbm(u * 5, v * 5, 5, 5, 5, 52);
         if (vine > 0.56) {
             const WorleyResult leaf = tiledWorley(u * 48, v * 48, 48, 48, 53);
             const Vec3 leafColour = (leaf.cell & 1u) ? rgb(86, 112, 40) : rgb(150, 46, 36);

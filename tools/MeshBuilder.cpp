@@ -129,7 +129,8 @@ void MeshBuilder::addCylinder(Vec3 base, double radius, double topRadius, double
     for (int i = 0; i < sides; ++i) {
         const int b0 = first + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
         addTriangle(b0, b1, t1);
-        addTriangle(b0, t1, t0);
+        if (topRadius > 0)  // a cone's tip would make this one a needle
+            addTriangle(b0, t1, t0);
     }
     auto cap = [&](double y, double r, bool up) {
         const Vec3 n{0, up ? 1.0 : -1.0, 0};
@@ -187,8 +188,15 @@ void MeshBuilder::addSurface(int columns, int rows, const std::function<Vec3(dou
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
             const int a = first + j * (columns + 1) + i, b = a + 1, d = a + columns + 1, c = d + 1;
-            addTriangle(a, b, c);
-            addTriangle(a, c, d);
+            // Rows that meet in a point (the poles of a blob) would give needle triangles.
+            auto area = [&](int p, int q, int r) {
+                return length(cross(vertices_[q].position - vertices_[p].position,
+                                    vertices_[r].position - vertices_[p].position));
+            };
+            if (area(a, b, c) > 1e-12)
+                addTriangle(a, b, c);
+            if (area(a, c, d) > 1e-12)
+                addTriangle(a, c, d);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <IL/il.h>
 
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 using namespace ssaotest;

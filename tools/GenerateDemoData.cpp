@@ -7,7 +7,7 @@
 #include "tools/FbxWriter.h"
 #include "tools/FileOutput.h"
 #include "tools/ImageFiles.h"
-#include "tools/SkyBox.h"
+#include "tools/SkySphere.h"
 
 #include <cstdio>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "tests/support/GlTestContext.h"
 #include "tests/tools/SsaoRig.h"
 #include "tools/DemoTextures.h"
-#include "tools/SkyBox.h"
+#include "tools/SkySphere.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "tools/FileOutput.h"
 #include "tools/ImageFiles.h"
-#include "tools/SkyBox.h"
+#include "tools/SkySphere.h"
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>

@@ -1,4 +1,4 @@
-#include "tools/SkyBox.h"
+#include "tools/SkySphere.h"
 
 #include "tools/Noise.h"
 

@@ -1,0 +1,2 @@
+shaders/simple.vert
+shaders/simple.frag

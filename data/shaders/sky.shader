@@ -1,0 +1,2 @@
+shaders/sky.vert
+shaders/sky.frag

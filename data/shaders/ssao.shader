@@ -1,0 +1,2 @@
+shaders/ssao.vert
+shaders/ssao.frag

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +58,19 @@ RegionStats stats(const Image& image, double top, double bottom)
     return result;
 }
 
+// Share of pixels equal to the pixel `period` places to their right.
+double repeatShare(const Image& image, int period)
+{
+    double same = 0, count = 0;
+    for (int y = 0; y < image.height; y += 3) {
+        for (int x = 0; x + period < image.width; x += 3) {
+            same += std::equal(image.pixel(x, y), image.pixel(x, y) + 3, image.pixel(x + period, y));
+            ++count;
+        }
+    }
+    return same / count;
+}
+
 double meanDifference(const Image& a, const Image& b)
 {
     double sum = 0;
@@ -65,16 +79,24 @@ double meanDifference(const Image& a, const Image& b)
     return sum / double(a.rgb.size());
 }
 
-// Frames may come slowly (llvmpipe, sanitizers, a busy machine): polls until
-// the picture differs from `before` by more than `threshold`, or gives up.
-Image waitForChange(const ViewerProcess& viewer, const Image& before, double threshold)
+// Frames may come slowly (llvmpipe, sanitizers, a busy machine). The camera
+// moves every frame, so a picture that differs from `last` is a new frame.
+Image nextFrame(const ViewerProcess& viewer, const Image& last)
 {
     Image current = viewer.capture();
-    for (int attempt = 0; attempt < 50 && meanDifference(before, current) <= threshold; ++attempt) {
-        pause(0.2);
+    for (int attempt = 0; attempt < 150 && meanDifference(last, current) < 0.05; ++attempt) {
+        pause(0.1);
         current = viewer.capture();
     }
     return current;
+}
+
+// The picture two frames after a key press, when the key has surely been handled.
+Image pictureAfterKey(const ViewerProcess& viewer, const char* key)
+{
+    const Image before = viewer.capture();
+    viewer.pressKey(key);
+    return nextFrame(viewer, nextFrame(viewer, before));
 }
 
 // Lines that a clean run must not print.
@@ -126,20 +148,47 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
     EXPECT_GT(ground.detail, 2 * sky.detail + 3) << "ground";
     EXPECT_GT(ground.greyness, 20) << "ground is textured in colour";
 
-    // Mode 6, the occlusion alone: grey, bright open ground with dark creases.
-    viewer.pressKey("6");
-    const RegionStats occlusion = stats(waitForChange(viewer, final, 3.0), 0.0, 1.0);
-    EXPECT_LT(occlusion.greyness, 2) << "occlusion is grey";
-    EXPECT_GT(occlusion.brightShare, 0.5) << "open surfaces stay bright";
-    EXPECT_GT(occlusion.darkShare, 0.01) << "creases are dark";
-
-    // Every mode key changes the picture.
-    const char* const modeKeys[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "colon"};
-    Image previous = viewer.capture();
-    for (const char* key : modeKeys) {
-        viewer.pressKey(key);
-        const Image current = waitForChange(viewer, previous, 3.0);
-        EXPECT_GT(meanDifference(previous, current), 3.0) << "after key " << key;
+    // Each key gives its own picture. The order alternates grey and coloured
+    // modes so that every step differs far more than the camera moves meanwhile;
+    // modes with a telling look are checked for it.
+    const struct {
+        const char* key;
+        void (*check)(const Image&);
+    } steps[] = {
+        {"8", [](const Image& noise) {  // the 4 x 4 noise magnified 16 times, tiled
+             EXPECT_GT(repeatShare(noise, 64), 0.95) << "noise";
+             EXPECT_GT(stats(noise, 0.0, 1.0).greyness, 50) << "noise";
+         }},
+        {"3", nullptr},
+        {"4", [](const Image& depth) {  // grey, the far sky white
+             EXPECT_LT(stats(depth, 0.0, 1.0).greyness, 2) << "depth";
+             EXPECT_GT(stats(depth, 0.0, 0.1).brightness, 230) << "depth";
+         }},
+        {"9", nullptr},
+        {"6", [](const Image& occlusion) {  // grey, open surfaces bright, creases dark
+             const RegionStats all = stats(occlusion, 0.0, 1.0);
+             EXPECT_LT(all.greyness, 2) << "occlusion";
+             EXPECT_GT(all.brightShare, 0.5) << "occlusion";
+             EXPECT_GT(all.darkShare, 0.01) << "occlusion";
+         }},
+        {"5", [](const Image& normals) {  // coloured normals, the sky black
+             EXPECT_LT(stats(normals, 0.0, 0.1).brightness, 15) << "normals";
+             EXPECT_GT(stats(normals, 0.5, 1.0).greyness, 30) << "normals";
+         }},
+        {"colon", nullptr},
+        {"2", nullptr},
+        {"7", nullptr},
+        {"1", [](const Image& again) {
+             EXPECT_GT(stats(again, 0.6, 1.0).greyness, 20) << "final image again";
+         }},
+    };
+    Image previous = final;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string("key ") + step.key);
+        const Image current = pictureAfterKey(viewer, step.key);
+        EXPECT_GT(meanDifference(previous, current), 10.0);
+        if (step.check)
+            step.check(current);
         previous = current;
     }
 

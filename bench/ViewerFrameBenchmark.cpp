@@ -1,0 +1,117 @@
+// Frames per second of the viewer's whole two-pass frame over the demo scene
+// at 800 x 600 on the machine's GL, next to the same frame with a quad shader
+// that only copies the colour attachment: their ratio is the occlusion's cost.
+// Runs in data/ (the build generates the demo scene there); needs a display.
+#include "app/Callbacks.h"
+#include "app/PostProQuad.h"
+#include "app/PostProcessing.h"
+#include "app/Startup.h"
+#include "resources/ResourceManager.h"
+#include "scene/Globals.h"
+#include "scene/Timer.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#define ILUT_USE_OPENGL
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <IL/ilut.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <list>
+#include <unistd.h>
+
+namespace {
+
+const char* const copyVertexShader =
+    "#version 120\n"
+    "void main() { gl_TexCoord[0] = gl_MultiTexCoord0; gl_Position = ftransform(); }\n";
+const char* const copyFragmentShader =
+    "#version 120\n"
+    "uniform sampler2D texture0;\n"
+    "void main() { gl_FragColor = texture2D(texture0, gl_TexCoord[0].st); }\n";
+
+GLuint compileStage(GLenum type, const char* source)
+{
+    const GLuint stage = glCreateShader(type);
+    glShaderSource(stage, 1, &source, nullptr);
+    glCompileShader(stage);
+    return stage;
+}
+
+GLuint copyProgram()
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compileStage(GL_VERTEX_SHADER, copyVertexShader));
+    glAttachShader(program, compileStage(GL_FRAGMENT_SHADER, copyFragmentShader));
+    glLinkProgram(program);
+    return program;
+}
+
+// The viewer's start-up up to the main loop, in its order.
+bool startViewer()
+{
+    if (chdir(SOURCE_DIR "/data") != 0)
+        return false;
+    int argc = 1;
+    char name[] = "frame-benchmark";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(800, 600);
+    glutCreateWindow("frame-benchmark");
+    if (glewInit() != GLEW_OK)
+        return false;
+    setFixedGlState();
+    ilInit();
+    iluInit();
+    ilutRenderer(ILUT_OPENGL);
+    resourceManager = new ResourceManager();
+    cameraList = new std::list<Camera*>();
+    const bool loaded = initScene();
+    initPostProcessing();
+    frameTimer = new Timer();
+    running = loaded;
+    return loaded;
+}
+
+void runFrames(benchmark::State& state)
+{
+    for (auto _ : state) {
+        onIdle();
+        glFinish();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameWithOcclusion(benchmark::State& state)
+{
+    renderMode = 1;
+    runFrames(state);
+}
+
+void BM_FrameCopyingColourOnly(benchmark::State& state)
+{
+    const int occlusionProgram = postProQuad->program;
+    postProQuad->program = static_cast<int>(copyProgram());
+    runFrames(state);
+    postProQuad->program = occlusionProgram;
+}
+
+BENCHMARK(BM_FrameWithOcclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FrameCopyingColourOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!startViewer()) {
+        std::fprintf(stderr, "The demo scene did not load; build the project first so that data/ holds it.\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,6 +36,10 @@ void SkyBox::render()
                     activeCamera->farPlane);
     // No unit is selected: the sky shader reads unit 0, where the cube map was bound at load.
     glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GLuint>(cubeMap));
+    // NOTE: the GLUT cube draws from client memory; a buffer object still bound
+    // (mesh loading leaves two) would turn its pointers into offsets into that buffer.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glutSolidCube(static_cast<double>(activeCamera->farPlane) / halfDiagonalFactor);
 
     glPopMatrix();

@@ -13,7 +13,8 @@ public:
 
     // Moves the cube to the active camera's eye; nothing without an active camera.
     void update() override;
-    // Needs `activeCamera`. Leaves the program and the cube map bound.
+    // Needs `activeCamera`. Leaves the program and the cube map bound, and no
+    // array or element buffer.
     void render() override;
 
     // Both belong to the resource manager's caches; 0 until the creator sets them.

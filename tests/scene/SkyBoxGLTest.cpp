@@ -180,6 +180,32 @@ TEST_F(SkyBoxGLTest, CubeIsCentredOnTheEyeAndSizedFromTheFarPlane)
     }
 }
 
+TEST_F(SkyBoxGLTest, CubeIsWholeWithBufferObjectsLeftBound)
+{
+    // Loading a mesh leaves its texture-coordinate and index buffers bound,
+    // and the sky is the first thing the next frame draws.
+    makeCamera({10, 2, -5}, {0, 0, 0}, {0, 1, 0});
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    const float texCoords[6] = {0, 0, 1, 0, 1, 1};
+    const unsigned indices[3] = {0, 1, 2};
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof texCoords, texCoords, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+
+    SkyBox sky;
+    sky.update();
+    const Bounds drawn = drawnBounds(sky);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, buffers);
+    ASSERT_GT(drawn.vertices, 0);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(drawn.size(axis), 230.94155f, 2e-4f) << "axis " << axis;
+    EXPECT_NO_GL_ERROR("drawing with buffers bound");
+}
+
 TEST_F(SkyBoxGLTest, ProgramZeroDrawsFixedFunctionWithTheCubeMapOnTheActiveUnit)
 {
     makeCamera({0, 0, 0}, {0, 0, 10}, {0, 1, 0});

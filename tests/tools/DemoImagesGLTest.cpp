@@ -1,7 +1,10 @@
-// The generated images as the viewer loads them, through DevIL into GL: every
-// texture loads the right way up, repeated textures have no seams, the sky's
+// The generated images as the viewer loads them, through its resource manager
+// and DevIL into GL: every texture loads the right way up, repeated textures have no seams, the sky's
 // faces are square 8-bit RGB and the GL cube map shows the sky we painted in
 // every direction, and the noise holds sixteen distinct unit rotations.
+#include "app/PostProQuad.h"
+#include "resources/ResourceManager.h"
+#include "scene/Globals.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/tools/SsaoRig.h"
 #include "tools/DemoTextures.h"
@@ -11,8 +14,9 @@
 
 #include <IL/il.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <set>
 
 using namespace ssaotest;
@@ -26,9 +30,11 @@ struct Texels {
     const unsigned char* at(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
 };
 
-Texels readBound2D()
+// The manager binds a texture only when it first loads it.
+Texels readTexture(int texture)
 {
     Texels t;
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
     t.rgba.resize(static_cast<std::size_t>(t.width) * t.height * 4);
@@ -60,16 +66,27 @@ double seamExcess(const Texels& t, bool acrossColumns)
     return seam / largestInside;
 }
 
-class DemoImagesGLTest : public testing_gl::GlTest {};
+class DemoImagesGLTest : public testing_gl::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        rig = std::make_unique<SsaoRig>(4, 4);
+        ASSERT_TRUE(rig->complete());
+    }
+    void TearDown() override { rig.reset(); }
+
+    std::unique_ptr<SsaoRig> rig;
+};
 
 }  // namespace
 
 TEST_F(DemoImagesGLTest, EveryMaterialImageLoadsThroughDevIL)
 {
     for (const TextureFile& file : materialTextures()) {
-        const int texture = loadTexture(file.path);
+        const int texture = resourceManager->loadTexture(file.path);
         ASSERT_GT(texture, 0) << file.path;
-        const Texels t = readBound2D();
+        const Texels t = readTexture(texture);
         const Image painted = file.make();
         EXPECT_EQ(t.width, painted.width) << file.path;
         EXPECT_EQ(t.height, painted.height) << file.path;
@@ -99,8 +116,9 @@ TEST_F(DemoImagesGLTest, CutOutsAreOpaqueOnlyWhereTheyShouldBe)
         {"textures/turm.tga", 0.5, 0.5, true},
     };
     for (const auto& c : cases) {
-        ASSERT_GT(loadTexture(c.path), 0) << c.path;
-        const Texels t = readBound2D();
+        const int texture = resourceManager->loadTexture(c.path);
+        ASSERT_GT(texture, 0) << c.path;
+        const Texels t = readTexture(texture);
         const unsigned char alpha = t.at(static_cast<int>(c.u * t.width), static_cast<int>(c.v * t.height))[3];
         EXPECT_EQ(alpha >= 128, c.opaque) << c.path << " at " << c.u << ", " << c.v;
     }
@@ -113,8 +131,9 @@ TEST_F(DemoImagesGLTest, RepeatedTexturesHaveNoSeams)
                               "textures/haupthaus_dach.tga", "textures/schmiede.tga",   "textures/waffenkammer.tga",
                               "textures/table.tga",      "textures/stoff.tga"};
     for (const char* path : repeated) {
-        ASSERT_GT(loadTexture(path), 0) << path;
-        const Texels t = readBound2D();
+        const int texture = resourceManager->loadTexture(path);
+        ASSERT_GT(texture, 0) << path;
+        const Texels t = readTexture(texture);
         EXPECT_LT(seamExcess(t, true), 1.1) << path << " across its left and right edges";
         EXPECT_LT(seamExcess(t, false), 1.1) << path << " across its top and bottom edges";
     }
@@ -122,7 +141,6 @@ TEST_F(DemoImagesGLTest, RepeatedTexturesHaveNoSeams)
 
 TEST_F(DemoImagesGLTest, SkyFacesAreSquareEightBitRgbOfOneSize)
 {
-    initImageLibraries();
     ILuint image = 0;
     ilGenImages(1, &image);
     ilBindImage(image);
@@ -157,12 +175,11 @@ TEST_F(DemoImagesGLTest, CubeMapShowsThePaintedSkyInEveryDirection)
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     ASSERT_TRUE(linked);
 
-    const GLuint cubeMap = loadCubeMap("textures/cubemap_autumn/");
-    SsaoRig target(4, 4);  // only for its off-screen colour buffer
-    target.bindOutput();
+    const int cubeMap = resourceManager->loadCubeMap("textures/cubemap_autumn/");
+    rig->bindOutput();
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cubeMap);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(cubeMap));
     glUniform1i(glGetUniformLocation(program, "sky"), 0);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -184,7 +201,7 @@ TEST_F(DemoImagesGLTest, CubeMapShowsThePaintedSkyInEveryDirection)
                 glVertex2f(1, 1);
                 glVertex2f(-1, 1);
                 glEnd();
-                const auto pixels = target.readImage();
+                const auto pixels = rig->readImage();
                 const Vec3 expected = skyColour(d);
                 EXPECT_NEAR(pixels[0], expected.x * 255, 6) << "direction " << d.x << ", " << d.y << ", " << d.z;
                 EXPECT_NEAR(pixels[1], expected.y * 255, 6) << "direction " << d.x << ", " << d.y << ", " << d.z;
@@ -199,8 +216,9 @@ TEST_F(DemoImagesGLTest, CubeMapShowsThePaintedSkyInEveryDirection)
 
 TEST_F(DemoImagesGLTest, NoiseHoldsSixteenDistinctUnitRotations)
 {
-    ASSERT_GT(loadTexture("textures/noise.png"), 0);
-    const Texels t = readBound2D();
+    // The noise texture the SSAO quad samples.
+    ASSERT_GT(postProQuad->texture3, 0);
+    const Texels t = readTexture(postProQuad->texture3);
     ASSERT_EQ(t.width, 4);
     ASSERT_EQ(t.height, 4);
     std::set<int> angles;

@@ -1,12 +1,21 @@
-// The three shader programs of data/shaders on the real GL: they compile and
+// The three shader programs of data/shaders on the real GL, loaded by the
+// viewer's resource manager and drawn by its own objects: they compile and
 // link, fill the G-buffer as the SSAO pass expects, and the SSAO pass darkens
 // creases, leaves open ground and sky alone and shows ten different views.
+#include "resources/ResourceManager.h"
+#include "scene/Camera.h"
+#include "scene/Globals.h"
+#include "scene/RenderObject.h"
+#include "scene/Scene.h"
 #include "tests/support/GlTestContext.h"
 #include "tests/tools/SsaoRig.h"
+#include "tools/FbxWriter.h"
+#include "tools/MeshBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -28,25 +37,14 @@ GLuint solidTexture(unsigned char r, unsigned char g, unsigned char b)
     return texture;
 }
 
-// Screen pixel of a world point, for the rig's current view (y from the bottom).
+// Screen pixel of a world point (y from the bottom).
 struct Pixel {
     int x, y;
 };
 
-Pixel project(const View& view, int width, int height, Vec3 p)
-{
-    const Vec3 forward = normalized(view.target - view.eye);
-    const Vec3 right = normalized(cross(forward, {0, 1, 0}));
-    const Vec3 up = cross(right, forward);
-    const Vec3 d = p - view.eye;
-    const double depth = dot(d, forward);
-    const double f = 1.0 / std::tan(view.fovDegrees * 3.14159265358979 / 360.0);
-    const double x = dot(d, right) * f * height / width / depth, y = dot(d, up) * f / depth;
-    return {static_cast<int>((x * 0.5 + 0.5) * width), static_cast<int>((y * 0.5 + 0.5) * height)};
-}
-
 // A floor, a long wall standing on it, a pillar close to the camera, and a
-// far block beyond the sky cube's faces but inside the far plane.
+// far block beyond the sky cube's faces but inside the far plane, written as
+// a scene file and imported as the viewer imports its scene.
 class SsaoScene : public testing_gl::GlTest {
 protected:
     static constexpr int width = 320, height = 240;
@@ -54,23 +52,41 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        std::string log;
-        scene = buildProgram("shaders/simple.shader", log);
-        sky = buildProgram("shaders/sky.shader", log);
-        ssao = buildProgram("shaders/ssao.shader", log);
-        ASSERT_TRUE(scene && sky && ssao) << log;
-        cubeMap = loadCubeMap("textures/cubemap_autumn/");
-        const int loaded = loadTexture("textures/noise.png");
-        ASSERT_GT(loaded, 0);
-        noise = static_cast<GLuint>(loaded);
-        colour = solidTexture(200, 100, 50);
-
+        MeshBuilder floor, wall, pillar, farBlock;
         floor.addBox({-30, -1, -30}, {30, 0, 30}, UvMapping::tiled(4));
         wall.addBox({-12, 0, -2}, {12, 4, -1}, UvMapping::tiled(4));
         pillar.addBox({2.5, 0, 3}, {3.5, 6, 4}, UvMapping::tiled(4));
         farBlock.addBox({-20, 0, -160}, {20, 30, -150}, UvMapping::tiled(4));
+        fbxwriter::FbxSceneBuilder builder;
+        int part = 0;
+        for (const MeshBuilder* mesh : {&floor, &wall, &pillar, &farBlock})
+            builder.addMesh("part" + std::to_string(++part), fbxwriter::FbxSceneBuilder::root, {},
+                            mesh->toFbxMesh("BODEN"));
+        // One file per test: ctest runs the tests of this fixture side by side.
+        const std::string file = (std::filesystem::current_path() /
+                                  (std::string("ssao_scene_") +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".fbx"))
+                                     .string();
+        std::string error;
+        ASSERT_TRUE(fbxwriter::saveFbx(file, builder.build(), fbxwriter::FbxFormat::Binary, 7400, error)) << error;
+
         rig = std::make_unique<SsaoRig>(width, height);
         ASSERT_TRUE(rig->complete());
+        Scene* scene = rig->loadScene(file);
+        std::filesystem::remove(file);
+        ASSERT_NE(scene, nullptr);
+        for (const char* shader : {"shaders/simple.shader", "shaders/sky.shader", "shaders/ssao.shader"})
+            ASSERT_EQ(programProblems(resourceManager->loadShader(shader)), "") << shader;
+        // One flat colour instead of the material's image, so that colours read back exactly.
+        colour = solidTexture(200, 100, 50);
+        int objects = 0;
+        for (RenderNode* child : scene->children) {
+            if (auto* object = dynamic_cast<RenderObject*>(child)) {
+                object->texture = static_cast<std::int32_t>(colour);
+                ++objects;
+            }
+        }
+        ASSERT_EQ(objects, 4);
     }
 
     void TearDown() override
@@ -81,13 +97,23 @@ protected:
 
     std::vector<unsigned char> render(int mode, float radius = 1.5f)
     {
-        rig->beginGeometry(view);
-        rig->drawSky(sky, cubeMap);
-        for (const MeshBuilder* mesh : {&floor, &wall, &pillar, &farBlock})
-            rig->drawMesh(*mesh, scene, colour);
-        rig->resolve(ssao, noise, mode, radius);
+        rig->look(view);
+        rig->renderGeometry();
+        rig->resolve(mode, radius);
         EXPECT_NO_GL_ERROR("rendering mode " + std::to_string(mode));
         return rig->readImage();
+    }
+
+    Pixel project(Vec3 p) const
+    {
+        const Vec3 forward = normalized(view.target - view.eye);
+        const Vec3 right = normalized(cross(forward, {0, 1, 0}));
+        const Vec3 up = cross(right, forward);
+        const Vec3 d = p - view.eye;
+        const double depth = dot(d, forward);
+        const double f = 1.0 / std::tan(rig->camera().fov * 3.14159265358979 / 360.0);
+        const double x = dot(d, right) * f * height / width / depth, y = dot(d, up) * f / depth;
+        return {static_cast<int>((x * 0.5 + 0.5) * width), static_cast<int>((y * 0.5 + 0.5) * height)};
     }
 
     static int red(const std::vector<unsigned char>& image, Pixel p) { return image[(p.y * width + p.x) * 3]; }
@@ -104,8 +130,7 @@ protected:
     }
 
     View view{{0, 4.5, 11}, {0, 0.5, -1}};
-    GLuint scene = 0, sky = 0, ssao = 0, cubeMap = 0, noise = 0, colour = 0;
-    MeshBuilder floor, wall, pillar, farBlock;
+    GLuint colour = 0;
     std::unique_ptr<SsaoRig> rig;
 };
 
@@ -133,7 +158,17 @@ TEST(ShaderFiles, DescribeTwoStagesWithoutTrailingLineFeed)
     }
 }
 
-class ShadersGLTest : public testing_gl::GlTest {};
+class ShadersGLTest : public testing_gl::GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        rig = std::make_unique<SsaoRig>(8, 8);
+    }
+    void TearDown() override { rig.reset(); }
+
+    std::unique_ptr<SsaoRig> rig;
+};
 
 TEST_F(ShadersGLTest, EveryProgramCompilesAndLinks)
 {
@@ -148,11 +183,10 @@ TEST_F(ShadersGLTest, EveryProgramCompilesAndLinks)
          {"texture0", "texture1", "texture2", "texture3", "viewPort", "viewFrustum", "radius", "renderMode"}},
     };
     for (const auto& c : cases) {
-        std::string log;
-        const GLuint program = buildProgram(c.file, log);
-        ASSERT_NE(program, 0u) << c.name << ": " << log;
+        const int program = resourceManager->loadShader(c.file);
+        ASSERT_EQ(programProblems(program), "") << c.name;
         for (const char* uniform : c.uniforms)
-            EXPECT_GE(glGetUniformLocation(program, uniform), 0) << c.name << " uses " << uniform;
+            EXPECT_GE(glGetUniformLocation(GLuint(program), uniform), 0) << c.name << " uses " << uniform;
         EXPECT_NO_GL_ERROR(c.name);
     }
 }
@@ -164,7 +198,7 @@ TEST_F(SsaoScene, GeometryPassWritesColourPositionNormalAndMarksTheSky)
     const auto positions = rig->readAttachment(1);
     const auto normals = rig->readAttachment(2);
 
-    const Pixel open = project(view, width, height, {-3, 0, 5});
+    const Pixel open = project({-3, 0, 5});
     const std::size_t at = (static_cast<std::size_t>(open.y) * width + open.x) * 4;
     EXPECT_NEAR(colourBuffer[at], 200 / 255.0, 0.01);
     // View space: the floor point lies in front of the eye at about its true distance.
@@ -183,7 +217,7 @@ TEST_F(SsaoScene, GeometryPassWritesColourPositionNormalAndMarksTheSky)
     // The top row is sky: alpha 0, and its position lies far behind the far plane.
     const std::size_t top = (static_cast<std::size_t>(height - 1) * width + width / 2) * 4;
     EXPECT_EQ(normals[top + 3], 0.0f);
-    EXPECT_NEAR(positions[top + 2], -2 * view.farPlane, 0.5);
+    EXPECT_NEAR(positions[top + 2], -2 * rig->camera().farPlane, 0.5);
 }
 
 TEST_F(SsaoScene, GeometryBeyondTheSkyCubeStaysInFrontOfTheSky)
@@ -193,21 +227,21 @@ TEST_F(SsaoScene, GeometryBeyondTheSkyCubeStaysInFrontOfTheSky)
     view = {{0, 20, 0}, {0, 15, -150}};
     render(3);
     const auto normals = rig->readAttachment(2);
-    const Pixel block = project(view, width, height, {0, 15, -150});
+    const Pixel block = project({0, 15, -150});
     EXPECT_EQ(normals[(static_cast<std::size_t>(block.y) * width + block.x) * 4 + 3], 1.0f);
 }
 
 TEST_F(SsaoScene, OcclusionDarkensCreasesNotOpenGroundOrSky)
 {
     const auto occlusion = render(6);
-    const double crease = meanRed(occlusion, project(view, width, height, {-3, 0.1, -0.9}), 1);
-    const double open = meanRed(occlusion, project(view, width, height, {-3, 0, 5}), 2);
+    const double crease = meanRed(occlusion, project({-3, 0.1, -0.9}), 1);
+    const double open = meanRed(occlusion, project({-3, 0, 5}), 2);
     EXPECT_LT(crease, 0.8 * 255) << "ground against the wall";
     EXPECT_GT(open, 0.97 * 255) << "open floor";
     EXPECT_EQ(red(occlusion, {width / 2, height - 1}), 255) << "sky";
 
     // No acne: a patch of open floor is evenly lit, pixel by pixel.
-    const Pixel centre = project(view, width, height, {-2.5, 0, 4.5});
+    const Pixel centre = project({-2.5, 0, 4.5});
     int dark = 0;
     for (int y = centre.y - 6; y <= centre.y + 6; ++y)
         for (int x = centre.x - 6; x <= centre.x + 6; ++x)
@@ -219,7 +253,7 @@ TEST_F(SsaoScene, RangeCheckKeepsTheForegroundFromDarkeningTheBackground)
 {
     // The wall face just beside the pillar's silhouette: the pillar stands four
     // units in front of it, far outside the radius.
-    const Pixel beside = project(view, width, height, {3.6, 2.5, -1});
+    const Pixel beside = project({3.6, 2.5, -1});
     const double checked = meanRed(render(6), beside, 1);
     const double unchecked = meanRed(render(7), beside, 1);
     EXPECT_GT(checked, 0.9 * 255);
@@ -231,8 +265,8 @@ TEST_F(SsaoScene, FinalImageIsColourTimesOcclusion)
     const auto colourOnly = render(3);
     const auto occlusion = render(6);
     const auto final = render(1);
-    const Pixel probes[] = {project(view, width, height, {-3, 0.1, -0.9}), project(view, width, height, {-3, 0, 5}),
-                            project(view, width, height, {0, 2, -1})};
+    const Pixel probes[] = {project({-3, 0.1, -0.9}), project({-3, 0, 5}),
+                            project({0, 2, -1})};
     for (const Pixel& p : probes) {
         for (int channel = 0; channel < 3; ++channel) {
             const std::size_t i = (static_cast<std::size_t>(p.y) * width + p.x) * 3 + channel;
@@ -247,7 +281,7 @@ TEST_F(SsaoScene, EveryRenderModeShowsSomethingElse)
     std::set<std::vector<unsigned char>> images;
     for (int mode = 1; mode <= 10; ++mode) {
         const auto image = render(mode);
-        savePng("ssao_scene_mode" + std::to_string(mode) + ".png", image, width, height);
+        rig->saveImage("ssao_scene_mode" + std::to_string(mode) + ".png");
         EXPECT_TRUE(images.insert(image).second) << "mode " << mode << " repeats an earlier mode";
     }
 }
@@ -255,7 +289,7 @@ TEST_F(SsaoScene, EveryRenderModeShowsSomethingElse)
 TEST_F(SsaoScene, RadiusWidensTheDarkenedBand)
 {
     // 0.8 in front of the wall: untouched at a small radius, shaded at a large one.
-    const Pixel p = project(view, width, height, {-3, 0, -0.2});
+    const Pixel p = project({-3, 0, -0.2});
     const double small = meanRed(render(6, 0.5f), p, 1);
     const double large = meanRed(render(6, 3.0f), p, 1);
     EXPECT_GT(small, 0.97 * 255);

@@ -1,40 +1,34 @@
-// A small off-screen copy of the viewer's two passes for testing the data
-// files: a G-buffer with the viewer's attachment formats, the shader programs
-// from data/shaders, textures loaded through DevIL as the viewer loads them,
-// and a final image read back instead of shown. Needs a current GL context.
+// The viewer's own start-up and frame, off-screen, for testing the shaders and
+// the demo data: a real ResourceManager working in the data folder, the
+// G-buffer, screen camera and SSAO quad of initPostProcessing, scenes from
+// loadScene, and the second pass drawn into a frame buffer of the rig's own so
+// it can be read back. Holds the application globals for its life and resets
+// them afterwards; one rig at a time. Needs a current GL context.
 #pragma once
 
-#include "tools/MeshBuilder.h"
+#include "tools/Vec3.h"
 
 #include <GL/glew.h>
 
 #include <string>
 #include <vector>
 
+class Camera;
+class Scene;
+
 namespace ssaotest {
 
 // The data folder of the source tree, where the build writes the demo data.
 std::string dataPath(const std::string& relative);
 
-// Builds the program a ".shader" file describes (vertex path, line feed,
-// fragment path, relative to the data folder). Returns 0 and fills `log` with
-// the compiler's or linker's words when a stage does not compile or link.
-GLuint buildProgram(const std::string& shaderFile, std::string& log);
-
-// DevIL, ILU and ILUT with the OpenGL renderer, as the viewer starts them; once.
-void initImageLibraries();
-
-// The viewer's texture loads: a 2D image with repeat and linear filters (-1 when
-// DevIL cannot load it), and a cube map from the six faces in `folder`.
-int loadTexture(const std::string& path);
-GLuint loadCubeMap(const std::string& folder);
+// Empty when `program` (a loadShader result) has a vertex and a fragment stage
+// that both compiled and has linked; otherwise what is wrong, with the
+// compiler's and linker's logs. The resource manager itself checks neither.
+std::string programProblems(int program);
 
 struct View {
     Vec3 eye;
     Vec3 target;
-    double fovDegrees = 60;
-    double nearPlane = 1;
-    double farPlane = 200;
 };
 
 class SsaoRig {
@@ -44,37 +38,39 @@ public:
     SsaoRig(const SsaoRig&) = delete;
     SsaoRig& operator=(const SsaoRig&) = delete;
 
+    // Both the G-buffer and the rig's output frame buffer are complete.
     bool complete() const { return complete_; }
 
-    // Geometry pass: binds and clears the G-buffer and sets the camera.
-    void beginGeometry(const View& view);
-    // Draws the sky cube around the eye, as the sky box does.
-    void drawSky(GLuint program, GLuint cubeMap);
-    // Draws a mesh with its node placement (turn about +Y, uniform scale, move).
-    void drawMesh(const MeshBuilder& mesh, GLuint program, GLuint texture, Vec3 translation = {}, double yaw = 0,
-                  double scale = 1);
+    // The scene becomes `loadedScene`, owned by the rig; null when loading failed.
+    // A scene with a camera path makes its follow camera the active one.
+    Scene* loadScene(const std::string& path);
+    // Points the active camera from the eye at the target.
+    void look(const View& view);
+    Camera& camera() const;
 
-    // Makes the RGBA8 output target current, with a viewport covering it.
+    // First pass of the viewer's frame: the scene is updated (the sky follows
+    // the camera), then drawn into the cleared G-buffer through the active camera.
+    void renderGeometry();
+    // Makes the rig's RGBA8 output current, with a viewport covering it.
     void bindOutput();
-    // Second pass into the output target, with the quad's uniforms.
-    void resolve(GLuint program, GLuint noiseTexture, int renderMode, float radius);
+    // Second pass into the output: the screen camera and the SSAO quad, with
+    // `renderMode` and `ssaoRadius` set first.
+    void resolve(int mode, float radius);
+
     // The final image, RGB, bottom row first.
     std::vector<unsigned char> readImage() const;
     // One attachment of the G-buffer (0..2), RGBA floats, bottom row first.
     std::vector<float> readAttachment(int index) const;
-
-    int width() const { return width_; }
-    int height() const { return height_; }
+    // Writes the final image as a PNG into the folder the test runs in, for looking at.
+    void saveImage(const std::string& name) const;
 
 private:
+    void deleteGlObjects();
+
     int width_, height_;
-    View view_;
-    GLuint gBuffer_ = 0, depth_ = 0, attachments_[3] = {0, 0, 0};
+    std::string testFolder_;
     GLuint output_ = 0, outputColour_ = 0;
     bool complete_ = false;
 };
-
-// Writes an RGB image (bottom row first) as a PNG, for looking at.
-void savePng(const std::string& path, const std::vector<unsigned char>& rgb, int width, int height);
 
 }  // namespace ssaotest

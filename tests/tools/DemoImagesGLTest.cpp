@@ -1,7 +1,8 @@
 // The generated images as the viewer loads them, through its resource manager
-// and DevIL into GL: every texture loads the right way up, repeated textures have no seams, the sky's
-// faces are square 8-bit RGB and the GL cube map shows the sky we painted in
-// every direction, and the noise holds sixteen distinct unit rotations.
+// and DevIL into GL: every texture loads the right way up, repeated textures
+// have no seams, the sky's faces are square 8-bit RGB and the GL cube map shows
+// the sky we painted in every direction, and the noise holds sixteen distinct
+// unit rotations.
 #include "app/PostProQuad.h"
 #include "resources/ResourceManager.h"
 #include "scene/Globals.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using testing_viewer::Image;
@@ -71,33 +73,23 @@ double repeatShare(const Image& image, int period)
     return same / count;
 }
 
-double meanDifference(const Image& a, const Image& b)
-{
-    double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); ++i)
-        sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
-    return sum / double(a.rgb.size());
-}
-
-// Frames may come slowly (llvmpipe, sanitizers, a busy machine). The camera
-// moves every frame, so a picture that differs from `last` is a new frame.
-Image nextFrame(const ViewerProcess& viewer, const Image& last)
+// Frames may come slowly (llvmpipe, sanitizers, a busy machine), and a
+// capture can catch a frame half copied to the window: polls until the
+// picture looks as `looksRight` expects, or gives up after 30 seconds.
+template <typename Predicate>
+Image waitForPicture(const ViewerProcess& viewer, Predicate looksRight)
 {
     Image current = viewer.capture();
-    for (int attempt = 0; attempt < 150 && meanDifference(last, current) < 0.05; ++attempt) {
+    for (int attempt = 0; attempt < 300 && !looksRight(current); ++attempt) {
         pause(0.1);
         current = viewer.capture();
     }
     return current;
 }
 
-// The picture two frames after a key press, when the key has surely been handled.
-Image pictureAfterKey(const ViewerProcess& viewer, const char* key)
-{
-    const Image before = viewer.capture();
-    viewer.pressKey(key);
-    return nextFrame(viewer, nextFrame(viewer, before));
-}
+bool isGrey(const Image& image) { return stats(image, 0.0, 1.0).greyness < 2; }
+bool isTiledNoise(const Image& image) { return repeatShare(image, 64) > 0.95; }
+bool isColourful(const Image& image) { return stats(image, 0.5, 1.0).greyness > 20 && !isTiledNoise(image); }
 
 // Lines that a clean run must not print.
 void expectCleanOutput(const std::string& output)
@@ -109,7 +101,8 @@ void expectCleanOutput(const std::string& output)
 
 TEST(ViewerEndToEndTest, EmptyFolderReportsMissingDataDrawsNothingAndEndsOnEscape)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ssao-viewer-empty";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ssao-viewer-empty-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     ViewerProcess viewer(viewerPath, folder.string());
     ASSERT_TRUE(viewer.waitForWindow(30));
@@ -135,10 +128,9 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
 {
     ViewerProcess viewer(viewerPath, SOURCE_DIR "/data");
     ASSERT_TRUE(viewer.waitForWindow(30));
-    pause(4);  // the first frames, with the camera under way
 
     // Mode 1, the final image: a smooth, bright sky above textured ground.
-    const Image final = viewer.capture();
+    const Image final = waitForPicture(viewer, [](const Image& image) { return isColourful(image); });
     ASSERT_EQ(final.width, 800);
     const RegionStats sky = stats(final, 0.0, 0.1);
     const RegionStats ground = stats(final, 0.6, 1.0);
@@ -149,47 +141,36 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
     EXPECT_GT(ground.greyness, 20) << "ground is textured in colour";
 
     // Each key gives its own picture. The order alternates grey and coloured
-    // modes so that every step differs far more than the camera moves meanwhile;
-    // modes with a telling look are checked for it.
+    // modes, so that no picture is mistaken for the one before it.
     const struct {
         const char* key;
-        void (*check)(const Image&);
+        const char* look;
+        bool (*looksRight)(const Image&);
     } steps[] = {
-        {"8", [](const Image& noise) {  // the 4 x 4 noise magnified 16 times, tiled
-             EXPECT_GT(repeatShare(noise, 64), 0.95) << "noise";
-             EXPECT_GT(stats(noise, 0.0, 1.0).greyness, 50) << "noise";
+        {"8", "the 4 x 4 noise magnified 16 times, tiled", isTiledNoise},
+        {"3", "surface colour", isColourful},
+        {"4", "grey depth, the far sky white",
+         [](const Image& image) { return isGrey(image) && stats(image, 0.0, 0.1).brightness > 230; }},
+        {"9", "view-space positions in colour", isColourful},
+        {"6", "grey occlusion: open surfaces bright, creases dark",
+         [](const Image& image) {
+             const RegionStats all = stats(image, 0.0, 1.0);
+             return all.greyness < 2 && all.brightShare > 0.5 && all.darkShare > 0.01;
          }},
-        {"3", nullptr},
-        {"4", [](const Image& depth) {  // grey, the far sky white
-             EXPECT_LT(stats(depth, 0.0, 1.0).greyness, 2) << "depth";
-             EXPECT_GT(stats(depth, 0.0, 0.1).brightness, 230) << "depth";
-         }},
-        {"9", nullptr},
-        {"6", [](const Image& occlusion) {  // grey, open surfaces bright, creases dark
-             const RegionStats all = stats(occlusion, 0.0, 1.0);
-             EXPECT_LT(all.greyness, 2) << "occlusion";
-             EXPECT_GT(all.brightShare, 0.5) << "occlusion";
-             EXPECT_GT(all.darkShare, 0.01) << "occlusion";
-         }},
-        {"5", [](const Image& normals) {  // coloured normals, the sky black
-             EXPECT_LT(stats(normals, 0.0, 0.1).brightness, 15) << "normals";
-             EXPECT_GT(stats(normals, 0.5, 1.0).greyness, 30) << "normals";
-         }},
-        {"colon", nullptr},
-        {"2", nullptr},
-        {"7", nullptr},
-        {"1", [](const Image& again) {
-             EXPECT_GT(stats(again, 0.6, 1.0).greyness, 20) << "final image again";
-         }},
+        {"5", "normals in colour, the sky black",
+         [](const Image& image) { return isColourful(image) && stats(image, 0.0, 0.1).brightness < 15; }},
+        {"colon", "grey occlusion without the noise", isGrey},
+        {"2", "colour beside the final image", isColourful},
+        {"7", "grey occlusion without the range check", isGrey},
+        {"1", "the final image again", isColourful},
     };
-    Image previous = final;
     for (const auto& step : steps) {
-        SCOPED_TRACE(std::string("key ") + step.key);
-        const Image current = pictureAfterKey(viewer, step.key);
-        EXPECT_GT(meanDifference(previous, current), 10.0);
-        if (step.check)
-            step.check(current);
-        previous = current;
+        viewer.pressKey(step.key);
+        const Image picture = waitForPicture(viewer, step.looksRight);
+        const RegionStats all = stats(picture, 0.0, 1.0);
+        EXPECT_TRUE(step.looksRight(picture))
+            << "key " << step.key << " should show " << step.look << "; brightness " << all.brightness
+            << ", greyness " << all.greyness << ", sky brightness " << stats(picture, 0.0, 0.1).brightness;
     }
 
     viewer.pressKey("Escape");

@@ -138,6 +138,18 @@ const Property* Document::locate(ElementId id, std::size_t i, std::size_t& withi
     return nullptr;
 }
 
+std::pair<const char*, const char*> Document::asciiToken(const Property& run, std::size_t within) const {
+    const char* cursor = reinterpret_cast<const char*>(data_ + run.offset);
+    const char* end = cursor + run.length;
+    const char* token = cursor;
+    const char* tokenEnd = cursor;
+    for (std::size_t k = 0; k <= within; ++k) {
+        token = nextAsciiToken(cursor, end, tokenEnd);
+        cursor = tokenEnd;
+    }
+    return {token, tokenEnd};
+}
+
 bool Document::stringValue(ElementId id, std::size_t i, std::string_view& out) const {
     std::size_t within = 0;
     const Property* p = locate(id, i, within);
@@ -151,14 +163,7 @@ bool Document::numberValue(ElementId id, std::size_t i, double& out) const {
     const Property* p = locate(id, i, within);
     if (!p) return false;
     if (p->type == 'N') {
-        const char* cursor = reinterpret_cast<const char*>(data_ + p->offset);
-        const char* end = cursor + p->length;
-        const char* tokenEnd = cursor;
-        const char* token = cursor;
-        for (std::size_t k = 0; k <= within; ++k) {
-            token = nextAsciiToken(cursor, end, tokenEnd);
-            cursor = tokenEnd;
-        }
+        const auto [token, tokenEnd] = asciiToken(*p, within);
         return parseAsciiNumber(token, tokenEnd, out);
     }
     const std::size_t size = binaryScalarSize(p->type);
@@ -173,14 +178,7 @@ bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) cons
     const Property* p = locate(id, i, within);
     if (!p) return false;
     if (p->type == 'N') {
-        const char* cursor = reinterpret_cast<const char*>(data_ + p->offset);
-        const char* end = cursor + p->length;
-        const char* tokenEnd = cursor;
-        const char* token = cursor;
-        for (std::size_t k = 0; k <= within; ++k) {
-            token = nextAsciiToken(cursor, end, tokenEnd);
-            cursor = tokenEnd;
-        }
+        const auto [token, tokenEnd] = asciiToken(*p, within);
         return parseAsciiInteger(token, tokenEnd, out);
     }
     const std::size_t size = binaryScalarSize(p->type);

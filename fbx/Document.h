@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fbx {
@@ -78,6 +79,8 @@ public:
 private:
     // The property holding value i, and i's index within it.
     const Property* locate(ElementId id, std::size_t i, std::size_t& within) const;
+    // Token `within` of a run of ASCII numbers, as [begin, end).
+    std::pair<const char*, const char*> asciiToken(const Property& run, std::size_t within) const;
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;

@@ -83,6 +83,27 @@ Vec3 planks(double u, double v, int boards, int lengthPeriods, Vec3 light, Vec3 
     return c;
 }
 
+// One cell of a bond of courses (stones, bricks, tiles), wrapped so that the
+// pattern tiles: which cell, and where in it (fx, fy in 0..1). Each course is
+// shifted by rowShift(row) cells.
+struct BondCell {
+    int row, column;
+    double fx, fy;
+};
+
+template <typename RowShift>
+BondCell bondCell(double u, double v, int rows, int perRow, RowShift rowShift)
+{
+    const double rv = v * rows;
+    const int row = static_cast<int>(std::floor(rv));
+    const int wrappedRow = wrapIndex(row, rows);
+    const double ru = u * perRow + rowShift(wrappedRow);
+    const int column = static_cast<int>(std::floor(ru));
+    return {wrappedRow, wrapIndex(column, perRow), ru - column, rv - row};
+}
+
+double halfBond(int row) { return (row % 2) * 0.5; }
+
 struct AshlarStyle {
     int rows;
     int stones;
@@ -96,14 +117,7 @@ struct AshlarStyle {
 // Dressed stone blocks in courses with mortar joints; tileable.
 Vec3 ashlar(double u, double v, const AshlarStyle& s)
 {
-    const double rv = v * s.rows;
-    const int row = static_cast<int>(std::floor(rv));
-    const double fy = rv - row;
-    const int r = wrapIndex(row, s.rows);
-    const double ru = u * s.stones + hashUnit(r, 0, 0, s.seed);
-    const int column = static_cast<int>(std::floor(ru));
-    const double fx = ru - column;
-    const int c = wrapIndex(column, s.stones);
+    const auto [r, c, fx, fy] = bondCell(u, v, s.rows, s.stones, [&](int row) { return hashUnit(row, 0, 0, s.seed); });
 
     const double dx = std::min(fx, 1 - fx) / s.stones;
     const double dy = std::min(fy, 1 - fy) / s.rows;
@@ -259,13 +273,7 @@ Image roofTiles()
 {
     return paint(512, 512, 3, [](double u, double v) {
         const int rows = 16, perRow = 12;
-        const double rv = v * rows;
-        const int row = static_cast<int>(std::floor(rv));
-        const double fy = rv - row;
-        const double ru = u * perRow + (row % 2) * 0.5;
-        const int column = static_cast<int>(std::floor(ru));
-        const double fx = ru - column;
-        const int r = wrapIndex(row, rows), c = wrapIndex(column, perRow);
+        const auto [r, c, fx, fy] = bondCell(u, v, rows, perRow, halfBond);
         // Each tile is rounded across and its lower edge scalloped.
         const double across = std::sin(fx * pi);
         const double lowerEdge = 0.12 * (1 - across);
@@ -493,13 +501,7 @@ Image smithy()
 {
     return paint(512, 512, 3, [](double u, double v) {
         const int rows = 20, perRow = 6;
-        const double rv = v * rows;
-        const int row = static_cast<int>(std::floor(rv));
-        const double fy = rv - row;
-        const double ru = u * perRow + (row % 2) * 0.5;
-        const int column = static_cast<int>(std::floor(ru));
-        const double fx = ru - column;
-        const int r = wrapIndex(row, rows), c = wrapIndex(column, perRow);
+        const auto [r, c, fx, fy] = bondCell(u, v, rows, perRow, halfBond);
         const double edge = std::min(std::min(fx, 1 - fx) / perRow, std::min(fy, 1 - fy) / rows);
         const double grain = tiledFbm(u * 32, v * 32, 32, 32, 3, 171);
         Vec3 colour = mix(rgb(120, 54, 40), rgb(160, 84, 58), hashUnit(c, r, 0, 172)) * (0.78 + 0.4 * grain);

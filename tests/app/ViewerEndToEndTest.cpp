@@ -129,16 +129,18 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
     ViewerProcess viewer(viewerPath, SOURCE_DIR "/data");
     ASSERT_TRUE(viewer.waitForWindow(30));
 
-    // Mode 1, the final image: a smooth, bright sky above textured ground.
-    const Image final = waitForPicture(viewer, [](const Image& image) { return isColourful(image); });
+    // Mode 1, the final image, seen from the path (a display event may show the
+    // view from the camera's start first): a smooth, bright sky above textured ground.
+    auto isCastleUnderSky = [](const Image& image) {
+        const RegionStats sky = stats(image, 0.0, 0.1);
+        const RegionStats ground = stats(image, 0.6, 1.0);
+        return sky.brightness > 120 && sky.detail < 4 && ground.brightness > 50 &&
+               ground.detail > 2 * sky.detail + 3 && ground.greyness > 20;
+    };
+    const Image final = waitForPicture(viewer, isCastleUnderSky);
     ASSERT_EQ(final.width, 800);
-    const RegionStats sky = stats(final, 0.0, 0.1);
-    const RegionStats ground = stats(final, 0.6, 1.0);
-    EXPECT_GT(sky.brightness, 120) << "sky";
-    EXPECT_LT(sky.detail, 4) << "sky";
-    EXPECT_GT(ground.brightness, 50) << "ground";
-    EXPECT_GT(ground.detail, 2 * sky.detail + 3) << "ground";
-    EXPECT_GT(ground.greyness, 20) << "ground is textured in colour";
+    EXPECT_TRUE(isCastleUnderSky(final)) << "sky brightness " << stats(final, 0.0, 0.1).brightness
+                                         << ", ground detail " << stats(final, 0.6, 1.0).detail;
 
     // Each key gives its own picture. The order alternates grey and coloured
     // modes, so that no picture is mistaken for the one before it.

@@ -2,9 +2,7 @@
 // with face images written by hand in several pixel layouts. Faces are read
 // back from GL to show what went up; the faces that are not 8-bit RGB, and
 // the faces that do not load, are the cases the sanitizer build watches.
-#include "resources/ResourceManager.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/support/GlTestContext.h"
+#include "tests/resources/LoaderGLTest.h"
 
 #include <filesystem>
 #include <vector>
@@ -60,17 +58,7 @@ GLint boundCubeMap()
 
 }  // namespace
 
-class CubeMapGLTest : public testing_gl::GlTest {
-protected:
-    void SetUp() override
-    {
-        testing_gl::GlTest::SetUp();
-        initImageLibraries();
-    }
-
-    ScratchFolder folder;
-    ResourceManager manager;
-};
+using CubeMapGLTest = LoaderGLTest;
 
 TEST_F(CubeMapGLTest, SixFacesGoUpUnchangedInTableOrder)
 {

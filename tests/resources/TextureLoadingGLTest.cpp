@@ -1,8 +1,6 @@
 // 2D textures through the material table and ILUT, on a real GL context with
 // images written into a scratch folder.
-#include "resources/ResourceManager.h"
-#include "tests/resources/ResourceTestSupport.h"
-#include "tests/support/GlTestContext.h"
+#include "tests/resources/LoaderGLTest.h"
 
 #include <filesystem>
 #include <vector>
@@ -27,17 +25,7 @@ GLint parameter2D(GLenum name)
 
 }  // namespace
 
-class TextureLoadingGLTest : public testing_gl::GlTest {
-protected:
-    void SetUp() override
-    {
-        testing_gl::GlTest::SetUp();
-        initImageLibraries();
-    }
-
-    ScratchFolder folder;
-    ResourceManager manager;
-};
+using TextureLoadingGLTest = LoaderGLTest;
 
 TEST_F(TextureLoadingGLTest, MaterialNameLoadsItsImageOnceUnderThePath)
 {

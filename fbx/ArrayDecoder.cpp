@@ -14,15 +14,6 @@ namespace fbx {
 
 namespace {
 
-std::size_t arrayElementSize(char type) {
-    switch (type) {
-    case 'b': return 1;
-    case 'i': case 'f': return 4;
-    case 'l': case 'd': return 8;
-    default: return 0;
-    }
-}
-
 bool isArrayType(char type) { return arrayElementSize(type) != 0; }
 
 bool fitsInt32(double v) {

@@ -31,15 +31,6 @@ constexpr int maxDepth = 64;
 // Deflate cannot expand input by more than about 1032 times.
 constexpr std::uint64_t maxInflateRatio = 1032;
 
-std::size_t arrayElementSize(char type) {
-    switch (type) {
-    case 'b': return 1;
-    case 'i': case 'f': return 4;
-    case 'l': case 'd': return 8;
-    default: return 0;
-    }
-}
-
 bool printable(char c) { return c >= 0x20 && c < 0x7f; }
 
 }  // namespace

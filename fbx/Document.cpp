@@ -41,6 +41,15 @@ std::size_t binaryScalarSize(char type) {
     }
 }
 
+std::size_t arrayElementSize(char type) {
+    switch (type) {
+    case 'b': return 1;
+    case 'i': case 'f': return 4;
+    case 'l': case 'd': return 8;
+    default: return 0;
+    }
+}
+
 bool parseAsciiNumber(const char* begin, const char* end, double& out) {
     if (begin != end && *begin == '+') ++begin;
     const auto result = std::from_chars(begin, end, out);

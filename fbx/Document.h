@@ -98,5 +98,7 @@ bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out);
 const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd);
 // Size of one binary scalar of type Y C I F D L, 0 for anything else.
 std::size_t binaryScalarSize(char type);
+// Size of one element of a binary array of type b i f l d, 0 for anything else.
+std::size_t arrayElementSize(char type);
 
 }  // namespace fbx

@@ -28,7 +28,7 @@ const char* const fragmentSource =
     "void main() {\n"
     "  vec2 t = gl_TexCoord[0].st;\n"
     "  gl_FragColor = texture2D(texture0, t) + texture2D(texture1, t) + texture2D(texture2, t)\n"
-    "      + texture2D(texture3, t) + vec4(viewPort, radius, float(renderMode)) * 0.0 + viewFrustum * 0.0;\n"
+    "      + texture2D(texture3, t) + (vec4(viewPort, radius, float(renderMode)) + viewFrustum) * 1e-6;\n"
     "}\n";
 
 struct AttachmentCase {

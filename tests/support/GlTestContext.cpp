@@ -2,36 +2,40 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testing_gl {
 
-void ensureContext()
+bool ensureContext()
 {
-    static bool created = false;
-    if (created)
-        return;
-    created = true;
-    if (!std::getenv("DISPLAY"))
-        FAIL() << "GL tests need a display: run them under Xvfb";
-    int argc = 1;
-    char name[] = "gl-test";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("gl-test");
-    glutHideWindow();
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-    // GLEW may leave a harmless error behind while probing.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    static const bool created = [] {
+        // freeglut ends the process when it cannot open the display; say why first.
+        if (!std::getenv("DISPLAY"))
+            return false;
+        int argc = 1;
+        char name[] = "gl-test";
+        char* argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(64, 64);
+        glutCreateWindow("gl-test");
+        glutHideWindow();
+        glewExperimental = GL_TRUE;
+        return glewInit() == GLEW_OK;
+    }();
+    return created;
 }
 
 void GlTest::SetUp()
 {
-    ensureContext();
+    // Without a context no GL test can run: fail the whole run loudly rather
+    // than let fixtures go on to call into no context.
+    if (!ensureContext()) {
+        std::fprintf(stderr, "GL tests need a display with OpenGL 2.1: run them under Xvfb\n");
+        std::exit(1);
+    }
+    // GLEW may leave a harmless error behind while probing, and tests start clean.
     while (glGetError() != GL_NO_ERROR) {
     }
 }

@@ -7,8 +7,9 @@
 
 namespace testing_gl {
 
-// Creates the window and its context on the first call; later calls do nothing.
-void ensureContext();
+// Creates the window and its context on the first call; false when that
+// failed (no display). Later calls give the first call's answer.
+[[nodiscard]] bool ensureContext();
 
 // Fails the current test with the pending GL error, if any, naming `step`.
 #define EXPECT_NO_GL_ERROR(step) EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "after " << (step)
@@ -16,7 +17,6 @@ void ensureContext();
 // Fixture base for tests that need a context.
 class GlTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureContext(); }
     void SetUp() override;
 };
 

@@ -108,7 +108,7 @@ void registerCallbacks()
     glutMotionFunc(onMotion);
 }
 
-int runViewer(int argc, char** argv)
+bool startViewer(int argc, char** argv)
 {
     glutInit(&argc, argv);
     parseCommandLine(argc, argv);
@@ -147,6 +147,12 @@ int runViewer(int argc, char** argv)
 
     running = sceneLoaded;
     frameTimer = new Timer();
+    return running;
+}
+
+int runViewer(int argc, char** argv)
+{
+    startViewer(argc, argv);
     glutMainLoop();
 
     glDeleteFramebuffersEXT(1, &gBufferFramebuffer);

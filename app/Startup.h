@@ -15,6 +15,11 @@ bool initScene();
 // Registers the GLUT handlers in their fixed order.
 void registerCallbacks();
 
+// Start-up up to GLUT's main loop: window, GL state, image libraries,
+// resource manager, scene, G-buffer, handlers, frame timer. True when frames
+// will run (`running`).
+bool startViewer(int argc, char** argv);
+
 // The whole program: start-up, then GLUT's main loop. Returns 0 should the
 // main loop ever return; Escape ends the process from inside the loop instead.
 int runViewer(int argc, char** argv);

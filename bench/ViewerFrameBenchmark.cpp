@@ -4,22 +4,13 @@
 // Runs in data/ (the build generates the demo scene there); needs a display.
 #include "app/Callbacks.h"
 #include "app/PostProQuad.h"
-#include "app/PostProcessing.h"
 #include "app/Startup.h"
-#include "resources/ResourceManager.h"
 #include "scene/Globals.h"
-#include "scene/Timer.h"
 
 #include <GL/glew.h>
-#include <GL/freeglut.h>
-#define ILUT_USE_OPENGL
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <list>
 #include <unistd.h>
 
 namespace {
@@ -47,33 +38,6 @@ GLuint copyProgram()
     glAttachShader(program, compileStage(GL_FRAGMENT_SHADER, copyFragmentShader));
     glLinkProgram(program);
     return program;
-}
-
-// The viewer's start-up up to the main loop, in its order.
-bool startViewer()
-{
-    if (chdir(SOURCE_DIR "/data") != 0)
-        return false;
-    int argc = 1;
-    char name[] = "frame-benchmark";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(800, 600);
-    glutCreateWindow("frame-benchmark");
-    if (glewInit() != GLEW_OK)
-        return false;
-    setFixedGlState();
-    ilInit();
-    iluInit();
-    ilutRenderer(ILUT_OPENGL);
-    resourceManager = new ResourceManager();
-    cameraList = new std::list<Camera*>();
-    const bool loaded = initScene();
-    initPostProcessing();
-    frameTimer = new Timer();
-    running = loaded;
-    return loaded;
 }
 
 void runFrames(benchmark::State& state)
@@ -107,7 +71,9 @@ BENCHMARK(BM_FrameCopyingColourOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (!startViewer()) {
+    char name[] = "viewer_frame_bench";
+    char* viewerArguments[] = {name, nullptr};
+    if (chdir(SOURCE_DIR "/data") != 0 || !startViewer(1, viewerArguments)) {
         std::fprintf(stderr, "The demo scene did not load; build the project first so that data/ holds it.\n");
         return 1;
     }

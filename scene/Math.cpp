@@ -52,8 +52,8 @@ Vector3& normalize(Vector3& v)
 {
     const float sum = toFloat(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
     const float length = toFloat(std::sqrt(double(sum)));
-    // `length > 0` is false for NaN too, so neither case divides. Such a vector
-    // is set to zero outright: scaling a NaN component by 0 would keep it NaN.
+    // A zero or NaN length (`length > 0` is false for both) gives the zero
+    // vector outright: scaling a NaN component by 0 would keep it NaN.
     if (!(length > 0.0f)) {
         v = Vector3{};
         return v;

@@ -222,9 +222,10 @@ std::vector<ArrayLocation> locateArrays(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fbx::Document document;
-    fbx::BinaryParser parser(bytes.data(), bytes.size(), fbx::BinaryParser::headerVersion(bytes.data()), document);
+    fbx::BinaryParser::Header header;
     std::string error;
-    if (!parser.parse(error)) {
+    if (!fbx::BinaryParser::readHeader(bytes.data(), bytes.size(), header, error) ||
+        !fbx::BinaryParser(bytes.data(), bytes.size(), header, document).parse(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }

@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
+#include <IL/ilu.h>
 #include <IL/ilut.h>
 
 #include <algorithm>
@@ -61,12 +62,24 @@ struct FacePixels {
 };
 
 // Copies the current DevIL image as 8-bit RGB, converting it first when the
-// decoder gave another layout (alpha, grey, palette, 16 bits). False when no
-// such copy can be made; nothing beyond the image's own data is read.
-bool copyCurrentImageAsRgb8(FacePixels& face)
+// decoder gave another layout (alpha, grey, palette, 16 bits), and scaled to
+// the size of `sizeSource` when one is given. False when no such copy can be
+// made; nothing beyond the image's own data is read.
+bool copyCurrentImageAsRgb8(FacePixels& face, const FacePixels* sizeSource)
 {
     if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
         if (!ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE))
+            return false;
+    }
+    // NOTE: GL leaves a cube map with faces of different sizes incomplete,
+    // and the whole sky then samples as black.
+    if (sizeSource && (ilGetInteger(IL_IMAGE_WIDTH) != sizeSource->width ||
+                       ilGetInteger(IL_IMAGE_HEIGHT) != sizeSource->height)) {
+        const ILint filter = iluGetInteger(ILU_FILTER);
+        iluImageParameter(ILU_FILTER, ILU_BILINEAR);
+        const bool scaled = iluScale(ILuint(sizeSource->width), ILuint(sizeSource->height), 1);
+        iluImageParameter(ILU_FILTER, ILenum(filter));
+        if (!scaled)
             return false;
     }
     const ILubyte* data = ilGetData();
@@ -248,13 +261,14 @@ int ResourceManager::loadCubeMap(std::string folder)
     ilBindImage(image);
 
     // Every face is decoded before any goes up, so that a face that failed can
-    // be filled with black of the size the others have.
+    // be filled with black of the size the others have. Every face takes the
+    // size of the first that loaded.
     FacePixels faces[6];
     bool loaded[6] = {};
     const FacePixels* sizeSource = nullptr;
     for (int i = 0; i < 6; ++i) {
         const std::string facePath = folder + cubeFaceNames[i];
-        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i])) {
+        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i], sizeSource)) {
             std::printf("File %s could not be loaded!\n", facePath.c_str());
             continue;
         }

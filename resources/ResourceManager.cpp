@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -96,6 +97,22 @@ bool copyCurrentImageAsRgb8(FacePixels& face, const FacePixels* sizeSource)
     face.height = height;
     face.rgb.assign(data, data + needed);
     return true;
+}
+
+// NOTE: a mesh name that the table lacks is chosen by the scene file, so it is
+// opened only as a regular file below the working directory: a FIFO or device
+// would block start-up for good, and an absolute or ".." path reads anywhere.
+bool isRegularFileBelowWorkingDirectory(const std::string& name)
+{
+    const std::filesystem::path path(name);
+    if (path.empty() || path.has_root_path())
+        return false;
+    for (const auto& part : path) {
+        if (part == "..")
+            return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 // When a stage did not compile or a program did not link, prints the header
@@ -220,13 +237,16 @@ int ResourceManager::loadTexture(std::string key)
     if (auto cached = textureCache.find(key); cached != textureCache.end())
         return cached->second;
     // One level deep: a table path is not looked up in the table again.
+    bool fromTable = false;
     if (auto row = materialTable.find(key); row != materialTable.end()) {
         key = row->second;
+        fromTable = true;
         if (auto cached = textureCache.find(key); cached != textureCache.end())
             return cached->second;
     }
 
-    const GLuint texture = ilutGLLoadImage(key.data());
+    const GLuint texture =
+        fromTable || isRegularFileBelowWorkingDirectory(key) ? ilutGLLoadImage(key.data()) : 0;
     if (texture == 0) {
         std::printf("file %s not found\n", key.c_str());
         return -1;

@@ -27,14 +27,15 @@ bool fitsInt32(std::int64_t v) {
 
 // Converts `count` values of binary array type `type` at `in` to the target.
 template <typename To>
-bool convertArray(const std::uint8_t* in, char type, std::size_t count, To* out) {
+bool convertArray(const std::uint8_t* in, char type, ByteOrder order, std::size_t count, To* out) {
     constexpr bool toInt = std::is_same_v<To, std::int32_t>;
     for (std::size_t k = 0; k < count; ++k) {
         switch (type) {
         case 'b': out[k] = static_cast<To>(in[k] != 0); break;
-        case 'i': out[k] = static_cast<To>(loadLittleEndian<std::int32_t>(in + 4 * k)); break;
+        case 'c': out[k] = static_cast<To>(in[k]); break;
+        case 'i': out[k] = static_cast<To>(load<std::int32_t>(in + 4 * k, order)); break;
         case 'l': {
-            const auto v = loadLittleEndian<std::int64_t>(in + 8 * k);
+            const auto v = load<std::int64_t>(in + 8 * k, order);
             if constexpr (toInt) {
                 if (!fitsInt32(v)) return false;
             }
@@ -42,7 +43,7 @@ bool convertArray(const std::uint8_t* in, char type, std::size_t count, To* out)
             break;
         }
         case 'f': {
-            const double v = loadLittleEndian<float>(in + 4 * k);
+            const double v = load<float>(in + 4 * k, order);
             if constexpr (toInt) {
                 if (!fitsInt32(v)) return false;
             }
@@ -50,7 +51,7 @@ bool convertArray(const std::uint8_t* in, char type, std::size_t count, To* out)
             break;
         }
         case 'd': {
-            const double v = loadLittleEndian<double>(in + 8 * k);
+            const double v = load<double>(in + 8 * k, order);
             if constexpr (toInt) {
                 if (!fitsInt32(v)) return false;
             }
@@ -154,12 +155,15 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
     const std::size_t bytes = static_cast<std::size_t>(array.count) * elementSize;
     const bool direct = (target == Target::Double && array.type == 'd') || (target == Target::Int32 && array.type == 'i');
     const std::uint8_t* raw = document_.data() + array.offset;
+    const ByteOrder order = document_.byteOrder();
     if (direct) {
         if (array.encoding == 0) {
             if (bytes) std::memcpy(out, raw, bytes);
-            return true;
+        } else if (!inflate(array, out, bytes, error)) {
+            return false;
         }
-        return inflate(array, out, bytes, error);
+        toNativeOrder(out, array.count, elementSize, order);
+        return true;
     }
     if (array.encoding == 1) {
         if (!scratch_.allocate(bytes)) return fail(error, "out of memory for an array", array.offset);
@@ -167,8 +171,8 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
         raw = scratch_.data();
     }
     const bool converted = target == Target::Double
-                               ? convertArray(raw, array.type, array.count, static_cast<double*>(out))
-                               : convertArray(raw, array.type, array.count, static_cast<std::int32_t*>(out));
+                               ? convertArray(raw, array.type, order, array.count, static_cast<double*>(out))
+                               : convertArray(raw, array.type, order, array.count, static_cast<std::int32_t*>(out));
     if (!converted) return fail(error, "array value does not fit a 32-bit integer", array.offset);
     return true;
 }
@@ -208,16 +212,9 @@ bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std
             double v = 0.0;
             std::int64_t integer = 0;
             bool integral = true;
-            switch (p.type) {
-            case 'C': integer = in[0]; break;
-            case 'Y': integer = loadLittleEndian<std::int16_t>(in); break;
-            case 'I': integer = loadLittleEndian<std::int32_t>(in); break;
-            case 'L': integer = loadLittleEndian<std::int64_t>(in); break;
-            case 'F': v = loadLittleEndian<float>(in); integral = false; break;
-            default: v = loadLittleEndian<double>(in); integral = false; break;
-            }
+            loadBinaryScalar(in, p.type, document_.byteOrder(), v, integer, integral);
             if (target == Target::Double) {
-                doubles[k] = integral ? static_cast<double>(integer) : v;
+                doubles[k] = v;
             } else if (integral ? fitsInt32(integer) : fitsInt32(v)) {
                 integers[k] = static_cast<std::int32_t>(integral ? integer : static_cast<std::int64_t>(v));
             } else {

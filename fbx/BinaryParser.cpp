@@ -1,19 +1,21 @@
 // Binary FBX reader: record tree and property list.
 //
 // File layout:
-//   0   "Kaydara FBX Binary  " 0x00 0x1a 0x00
+//   0   "Kaydara FBX Binary  " 0x00 0x1a
+//   22  byte order: 0 little-endian, 1 big-endian (every number from here on)
 //   23  u32 version (7100, 7400, ...)
 //   27  records, until a record header that is all zeros (then a footer)
 // Record (u32 fields before version 7500, u64 from 7500 on):
-//   endOffset   absolute offset just past the record
+//   endOffset   absolute offset just past the record; 0 from some exporters
+//               on records without children, which then end with their properties
 //   numProps    property count
 //   propBytes   byte length of the property list
 //   u8 nameLen, name bytes
 //   properties, then nested records closed by an all-zero record header
 // Property: one type byte, then
-//   Y i16 | C u8 (bool) | I i32 | F f32 | D f64 | L i64
+//   Y i16 | C u8 (bool) | B u8 | Z i8 | I i32 | F f32 | D f64 | L i64
 //   S R   u32 length, bytes (S names are "name\0\1Class")
-//   f d l i b   u32 count, u32 encoding (0 raw, 1 zlib), u32 byte length, bytes
+//   f d l i b c   u32 count, u32 encoding (0 raw, 1 zlib), u32 byte length, bytes
 #include "fbx/BinaryParser.h"
 
 #include <cstring>
@@ -24,8 +26,8 @@ namespace fbx {
 
 namespace {
 
-constexpr char magic[] = "Kaydara FBX Binary  \x00\x1a\x00";
-constexpr std::size_t magicSize = 23;
+constexpr char magic[] = "Kaydara FBX Binary  \x00\x1a";
+constexpr std::size_t magicSize = 22;
 // Nested records beyond this depth are refused; real files use fewer than 10.
 constexpr int maxDepth = 64;
 // Deflate cannot expand input by more than about 1032 times.
@@ -36,15 +38,31 @@ bool printable(char c) { return c >= 0x20 && c < 0x7f; }
 }  // namespace
 
 bool BinaryParser::hasMagic(const std::uint8_t* data, std::size_t size) {
-    return size >= magicSize && std::memcmp(data, magic, magicSize) == 0;
+    return size > 0 && std::memcmp(data, magic, size < magicSize ? size : magicSize) == 0;
 }
 
-std::uint32_t BinaryParser::headerVersion(const std::uint8_t* data) {
-    return loadLittleEndian<std::uint32_t>(data + magicSize);
+bool BinaryParser::readHeader(const std::uint8_t* data, std::size_t size, Header& header, std::string& error) {
+    if (size < headerSize) {
+        error = "binary FBX header is truncated: the file ends at byte " + std::to_string(size) + " of " +
+                std::to_string(headerSize);
+        return false;
+    }
+    if (data[magicSize] > 1) {
+        error = "binary FBX header names byte order " + std::to_string(data[magicSize]) + " at byte " +
+                std::to_string(magicSize) + " (0 or 1)";
+        return false;
+    }
+    header.order = static_cast<ByteOrder>(data[magicSize]);
+    header.version = load<std::uint32_t>(data + magicSize + 1, header.order);
+    // NOTE: a big-endian file with the version alone little-endian is taken
+    // too: versions are four-digit numbers, so only one order gives one.
+    const auto little = load<std::uint32_t>(data + magicSize + 1, ByteOrder::Little);
+    if (header.version > 0xffff && little <= 0xffff) header.version = little;
+    return true;
 }
 
-BinaryParser::BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version, Document& document)
-    : data_(data), size_(size), wideRecords_(version >= 7500), document_(document) {}
+BinaryParser::BinaryParser(const std::uint8_t* data, std::size_t size, const Header& header, Document& document)
+    : data_(data), size_(size), wideRecords_(header.version >= 7500), order_(header.order), document_(document) {}
 
 bool BinaryParser::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
     error = what + " at byte " + std::to_string(offset);
@@ -55,30 +73,31 @@ bool BinaryParser::fail(std::string& error, const std::string& what, std::uint64
 bool BinaryParser::readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header,
                                     std::string& error) const {
     const std::uint64_t fieldSize = wideRecords_ ? 8 : 4;
-    if (limit - pos < 3 * fieldSize + 1) return fail(error, "truncated record header", pos);
+    if (limit - pos < 3 * fieldSize + 1)
+        return fail(error, limit == size_ ? "truncated file: record header cut short" : "truncated record header", pos);
     const std::uint8_t* p = data_ + pos;
     if (wideRecords_) {
-        header.endOffset = loadLittleEndian<std::uint64_t>(p);
-        header.propertyCount = loadLittleEndian<std::uint64_t>(p + 8);
-        header.propertyBytes = loadLittleEndian<std::uint64_t>(p + 16);
+        header.endOffset = load<std::uint64_t>(p, order_);
+        header.propertyCount = load<std::uint64_t>(p + 8, order_);
+        header.propertyBytes = load<std::uint64_t>(p + 16, order_);
     } else {
-        header.endOffset = loadLittleEndian<std::uint32_t>(p);
-        header.propertyCount = loadLittleEndian<std::uint32_t>(p + 4);
-        header.propertyBytes = loadLittleEndian<std::uint32_t>(p + 8);
+        header.endOffset = load<std::uint32_t>(p, order_);
+        header.propertyCount = load<std::uint32_t>(p + 4, order_);
+        header.propertyBytes = load<std::uint32_t>(p + 8, order_);
     }
     header.nameLength = p[3 * fieldSize];
     return true;
 }
 
 bool BinaryParser::parse(std::string& error) {
-    document_.reset(data_, static_cast<std::size_t>(size_), true);
+    document_.reset(data_, static_cast<std::size_t>(size_), true, order_);
     std::uint64_t pos = headerSize;
     ElementId previous = noElement;
     bool sawEnd = false;
-    const std::uint64_t minimumRecord = wideRecords_ ? 25 : 13;
-    // The top level ends at its all-zero record; a file cut exactly between
-    // records is taken as it stands.
-    while (!sawEnd && size_ - pos >= minimumRecord) {
+    // Only the all-zero record ends the top level: a file cut between two
+    // records would otherwise pass for a whole scene.
+    while (!sawEnd) {
+        if (pos == size_) return fail(error, "truncated file: the top-level records stop without their end record", pos);
         if (!parseRecord(pos, size_, Document::root, previous, 0, sawEnd, error)) return false;
     }
     return true;
@@ -90,18 +109,26 @@ bool BinaryParser::parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementI
     RecordHeader header;
     if (!readRecordHeader(pos, limit, header, error)) return false;
     const std::uint64_t headerBytes = (wideRecords_ ? 24 : 12) + 1;
-    if (header.endOffset == 0) {
-        if (header.propertyCount != 0 || header.propertyBytes != 0 || header.nameLength != 0)
-            return fail(error, "malformed end-of-list record", start);
+    if (header.endOffset == 0 && header.propertyCount == 0 && header.propertyBytes == 0 && header.nameLength == 0) {
         pos = start + headerBytes;
         sawEnd = true;
         return true;
     }
     if (depth >= maxDepth) return fail(error, "records nested deeper than " + std::to_string(maxDepth), start);
-    if (header.endOffset > limit || header.endOffset < start + headerBytes + header.nameLength)
-        return fail(error, "record end offset " + std::to_string(header.endOffset) + " out of bounds", start);
     const std::uint64_t propertiesStart = start + headerBytes + header.nameLength;
-    if (header.propertyBytes > header.endOffset - propertiesStart)
+    std::uint64_t end = header.endOffset;
+    if (end == 0) {
+        if (propertiesStart > limit || header.propertyBytes > limit - propertiesStart)
+            return fail(error, limit == size_ ? "truncated file: property list runs past the end of the file"
+                                              : "property list runs past the end of its parent record", start);
+        end = propertiesStart + header.propertyBytes;
+    }
+    if (limit == size_ && end > size_)
+        return fail(error, "truncated file: the record ends at byte " + std::to_string(end) + " of a file of " +
+                               std::to_string(size_) + " bytes", start);
+    if (end > limit || end < propertiesStart)
+        return fail(error, "record end offset " + std::to_string(end) + " out of bounds", start);
+    if (header.propertyBytes > end - propertiesStart)
         return fail(error, "property list runs past the end of its record", start);
 
     const std::string_view name(reinterpret_cast<const char*>(data_ + start + headerBytes), header.nameLength);
@@ -118,10 +145,10 @@ bool BinaryParser::parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementI
     pos = propertiesEnd;
     ElementId previousChild = noElement;
     bool childrenEnded = false;
-    while (pos < header.endOffset && !childrenEnded) {
-        if (!parseRecord(pos, header.endOffset, id, previousChild, depth + 1, childrenEnded, error)) return false;
+    while (pos < end && !childrenEnded) {
+        if (!parseRecord(pos, end, id, previousChild, depth + 1, childrenEnded, error)) return false;
     }
-    if (pos != header.endOffset) return fail(error, "nested records do not end at their parent's end", pos);
+    if (pos != end) return fail(error, "nested records do not end at their parent's end", pos);
     return true;
 }
 
@@ -152,7 +179,7 @@ bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::ui
         }
         if (type == 'S' || type == 'R') {
             if (remaining < 4) return fail(error, "truncated string property", typeOffset);
-            const std::uint32_t length = loadLittleEndian<std::uint32_t>(data_ + pos);
+            const std::uint32_t length = load<std::uint32_t>(data_ + pos, order_);
             if (length > remaining - 4) return fail(error, "string property runs past its record", typeOffset);
             Property p;
             p.type = type;
@@ -164,9 +191,9 @@ bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::ui
         }
         if (const std::size_t elementSize = arrayElementSize(type)) {
             if (remaining < 12) return fail(error, "truncated array property", typeOffset);
-            const std::uint32_t arrayCount = loadLittleEndian<std::uint32_t>(data_ + pos);
-            const std::uint32_t encoding = loadLittleEndian<std::uint32_t>(data_ + pos + 4);
-            const std::uint32_t byteLength = loadLittleEndian<std::uint32_t>(data_ + pos + 8);
+            const std::uint32_t arrayCount = load<std::uint32_t>(data_ + pos, order_);
+            const std::uint32_t encoding = load<std::uint32_t>(data_ + pos + 4, order_);
+            const std::uint32_t byteLength = load<std::uint32_t>(data_ + pos + 8, order_);
             if (byteLength > remaining - 12) return fail(error, "array property runs past its record", typeOffset);
             const std::uint64_t decodedBytes = static_cast<std::uint64_t>(arrayCount) * elementSize;
             if (encoding == 0) {

@@ -11,13 +11,20 @@ namespace fbx {
 
 class BinaryParser {
 public:
-    // "Kaydara FBX Binary  \0\x1a\0", then the 32-bit version.
+    // "Kaydara FBX Binary  \0\x1a", the byte order, then the 32-bit version.
     static constexpr std::size_t headerSize = 27;
-    // True when `data` starts with the binary magic.
+    struct Header {
+        std::uint32_t version = 0;
+        ByteOrder order = ByteOrder::Little;
+    };
+    // True when `data` starts with the binary magic, or with as much of it as
+    // a file cut inside it holds.
     static bool hasMagic(const std::uint8_t* data, std::size_t size);
-    static std::uint32_t headerVersion(const std::uint8_t* data);
+    // False with what and where in `error` when the header is cut or broken.
+    [[nodiscard]] static bool readHeader(const std::uint8_t* data, std::size_t size, Header& header,
+                                         std::string& error);
 
-    BinaryParser(const std::uint8_t* data, std::size_t size, std::uint32_t version, Document& document);
+    BinaryParser(const std::uint8_t* data, std::size_t size, const Header& header, Document& document);
 
     // Fills the document; false with what and where in `error`.
     [[nodiscard]] bool parse(std::string& error);
@@ -39,6 +46,7 @@ private:
     const std::uint8_t* data_;
     std::uint64_t size_;
     bool wideRecords_;
+    ByteOrder order_;
     Document& document_;
 };
 

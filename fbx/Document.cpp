@@ -14,26 +14,28 @@ namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
 
-bool binaryScalar(const std::uint8_t* p, char type, double& asDouble, std::int64_t& asInteger, bool& integral) {
+}  // namespace
+
+bool loadBinaryScalar(const std::uint8_t* p, char type, ByteOrder order, double& asDouble, std::int64_t& asInteger,
+                      bool& integral) {
     integral = true;
     switch (type) {
-    case 'C': asInteger = p[0]; break;
-    case 'Y': asInteger = loadLittleEndian<std::int16_t>(p); break;
-    case 'I': asInteger = loadLittleEndian<std::int32_t>(p); break;
-    case 'L': asInteger = loadLittleEndian<std::int64_t>(p); break;
-    case 'F': asDouble = loadLittleEndian<float>(p); integral = false; break;
-    case 'D': asDouble = loadLittleEndian<double>(p); integral = false; break;
+    case 'C': case 'B': asInteger = p[0]; break;
+    case 'Z': asInteger = static_cast<std::int8_t>(p[0]); break;
+    case 'Y': asInteger = load<std::int16_t>(p, order); break;
+    case 'I': asInteger = load<std::int32_t>(p, order); break;
+    case 'L': asInteger = load<std::int64_t>(p, order); break;
+    case 'F': asDouble = load<float>(p, order); integral = false; break;
+    case 'D': asDouble = load<double>(p, order); integral = false; break;
     default: return false;
     }
     if (integral) asDouble = static_cast<double>(asInteger);
     return true;
 }
 
-}  // namespace
-
 std::size_t binaryScalarSize(char type) {
     switch (type) {
-    case 'C': return 1;
+    case 'C': case 'B': case 'Z': return 1;
     case 'Y': return 2;
     case 'I': case 'F': return 4;
     case 'D': case 'L': return 8;
@@ -43,7 +45,7 @@ std::size_t binaryScalarSize(char type) {
 
 std::size_t arrayElementSize(char type) {
     switch (type) {
-    case 'b': return 1;
+    case 'b': case 'c': return 1;
     case 'i': case 'f': return 4;
     case 'l': case 'd': return 8;
     default: return 0;
@@ -84,10 +86,11 @@ const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd
     return start;
 }
 
-void Document::reset(const std::uint8_t* data, std::size_t size, bool binary) {
+void Document::reset(const std::uint8_t* data, std::size_t size, bool binary, ByteOrder order) {
     data_ = data;
     size_ = size;
     binary_ = binary;
+    order_ = order;
     elements_.clear();
     properties_.clear();
     elements_.push_back(Element{});
@@ -179,7 +182,7 @@ bool Document::numberValue(ElementId id, std::size_t i, double& out) const {
     if (size == 0) return false;
     std::int64_t integer = 0;
     bool integral = false;
-    return binaryScalar(data_ + p->offset + within * (size + 1), p->type, out, integer, integral);
+    return loadBinaryScalar(data_ + p->offset + within * (size + 1), p->type, order_, out, integer, integral);
 }
 
 bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) const {
@@ -194,7 +197,8 @@ bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) cons
     if (size == 0) return false;
     double asDouble = 0.0;
     bool integral = false;
-    if (!binaryScalar(data_ + p->offset + within * (size + 1), p->type, asDouble, out, integral)) return false;
+    if (!loadBinaryScalar(data_ + p->offset + within * (size + 1), p->type, order_, asDouble, out, integral))
+        return false;
     if (integral) return true;
     if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || std::fabs(asDouble) > 9.0e18) return false;
     out = static_cast<std::int64_t>(asDouble);

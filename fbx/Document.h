@@ -13,14 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "fbx/ByteOrder.h"
+
 namespace fbx {
 
 using ElementId = std::uint32_t;
 inline constexpr ElementId noElement = 0xffffffffu;
 
 // One property (or run of scalar properties) of an element.
-// type: binary code Y C I F D L (scalar runs), S R (string, raw), f d l i b
-// (arrays); ASCII: 'N' (run of number tokens), 'S' (quoted string),
+// type: binary code Y C B Z I F D L (scalar runs), S R (string, raw),
+// f d l i b c (arrays); ASCII: 'N' (run of number tokens), 'S' (quoted string),
 // 'W' (bare word), '*' (array length; the values are in child "a").
 struct Property {
     std::uint64_t offset = 0;   // first payload byte in the file
@@ -42,9 +44,10 @@ struct Element {
 
 class Document {
 public:
-    void reset(const std::uint8_t* data, std::size_t size, bool binary);
+    void reset(const std::uint8_t* data, std::size_t size, bool binary, ByteOrder order = ByteOrder::Little);
 
     bool binary() const { return binary_; }
+    ByteOrder byteOrder() const { return order_; }
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
 
@@ -85,6 +88,7 @@ private:
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     bool binary_ = false;
+    ByteOrder order_ = ByteOrder::Little;
     std::vector<Element> elements_;
     std::vector<Property> properties_;
 };
@@ -96,9 +100,13 @@ bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out);
 // Token boundaries inside an ASCII number run: skips separators (spaces,
 // commas, ";" comments) from `p`, returns the token start and sets `tokenEnd`.
 const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd);
-// Size of one binary scalar of type Y C I F D L, 0 for anything else.
+// Size of one binary scalar of type Y C B Z I F D L, 0 for anything else.
 std::size_t binaryScalarSize(char type);
-// Size of one element of a binary array of type b i f l d, 0 for anything else.
+// Size of one element of a binary array of type b c i f l d, 0 for anything else.
 std::size_t arrayElementSize(char type);
+// One binary scalar at `p`: integers (`integral`) in both outputs, floating
+// point in `asDouble` only. False for a type that is not a scalar.
+bool loadBinaryScalar(const std::uint8_t* p, char type, ByteOrder order, double& asDouble, std::int64_t& asInteger,
+                      bool& integral);
 
 }  // namespace fbx

@@ -91,16 +91,17 @@ bool Importer::openData() {
     document_ = std::make_unique<Document>();
     std::string error;
     if (BinaryParser::hasMagic(data, size)) {
-        if (size < BinaryParser::headerSize) {
+        BinaryParser::Header header;
+        if (!BinaryParser::readHeader(data, size, header, error)) {
             close();
-            return fail("binary FBX header is truncated");
+            return fail(error);
         }
-        const std::uint32_t version = BinaryParser::headerVersion(data);
+        const std::uint32_t version = header.version;
         if (version < oldestVersion || version > newestVersion) {
             close();
             return fail("unsupported binary FBX version " + std::to_string(version) + "; " + versionRange());
         }
-        BinaryParser parser(data, size, version, *document_);
+        BinaryParser parser(data, size, header, *document_);
         if (!parser.parse(error)) {
             close();
             return fail("malformed binary FBX: " + error);

@@ -1,13 +1,17 @@
 // Linux backing of the counter: CLOCK_MONOTONIC in nanoseconds, so the
 // frequency is fixed and the counter never jumps with wall-clock changes.
+// The fall-back is the real-time clock, a different source.
 #include "platform/PerformanceCounter.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace platform {
 
 namespace {
 constexpr std::int64_t nanosecondsPerSecond = 1000000000;
+// Taken before main runs: the fall-back clock's zero.
+const auto programStart = std::chrono::system_clock::now();
 }
 
 bool queryPerformanceFrequency(std::int64_t& ticksPerSecond)
@@ -30,7 +34,10 @@ bool queryPerformanceCounter(std::int64_t& ticks)
 
 std::int32_t clockMilliseconds()
 {
-    return static_cast<std::int32_t>(std::clock() / (CLOCKS_PER_SEC / 1000));
+    // NOTE: not std::clock, which on Linux counts the process's processor time
+    // and stands still while the viewer waits. Wraps after 24.8 days.
+    const auto elapsed = std::chrono::system_clock::now() - programStart;
+    return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
 }  // namespace platform

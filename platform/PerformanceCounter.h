@@ -13,7 +13,7 @@ namespace platform {
 // Current value of the high-resolution counter; false when there is none.
 [[nodiscard]] bool queryPerformanceCounter(std::int64_t& ticks);
 
-// Fall-back clock: milliseconds (1000 ticks per second) of the C run time's clock.
+// Fall-back clock: wall-clock milliseconds (1000 ticks per second) since the program started.
 std::int32_t clockMilliseconds();
 
 }  // namespace platform

@@ -45,8 +45,14 @@ void FollowCamera::update()
             renderMode = mode;
     }
 
-    while (pathParameter >= pointCount)
-        pathParameter -= pointCount;
+    // One step for any number of laps, and below 0 too: the fall-back clock can
+    // run backwards. fmod is exact, so this matches subtracting lap by lap.
+    pathParameter = static_cast<float>(std::fmod(double(pathParameter), double(pointCount)));
+    if (pathParameter < 0.0f)
+        pathParameter = static_cast<float>(double(pathParameter) + pointCount);
+    // A sliver below 0 rounds up to pointCount itself, one past the last point.
+    if (!(pathParameter < float(pointCount)))
+        pathParameter = 0.0f;
 
     const int i = static_cast<int>(std::floor(pathParameter));
     int j = static_cast<int>(std::ceil(pathParameter));

@@ -1,5 +1,5 @@
 // Wall-clock timer in seconds over the platform's high-resolution counter,
-// falling back to the C clock in milliseconds when there is no such counter.
+// falling back to wall-clock milliseconds when there is no such counter.
 // The application has exactly one, `frameTimer`.
 #pragma once
 

@@ -19,6 +19,9 @@ struct FbxNode {
     // empty. Nodes with children or without properties always get one, as
     // exporters write them.
     bool keepBlock = false;
+    // Binary only: the record's end offset is written as 0, as some exporters
+    // do on records without children.
+    bool zeroEndOffset = false;
 
     FbxNode() = default;
     explicit FbxNode(std::string nodeName);

@@ -10,6 +10,8 @@ FbxProperty FbxProperty::character(char v)
 {
     return {PropertyType::Bool, ArrayEncoding::Auto, std::int64_t{static_cast<unsigned char>(v)}};
 }
+FbxProperty FbxProperty::uint8(std::uint8_t v) { return {PropertyType::UInt8, ArrayEncoding::Auto, std::int64_t{v}}; }
+FbxProperty FbxProperty::int8(std::int8_t v) { return {PropertyType::Int8, ArrayEncoding::Auto, std::int64_t{v}}; }
 FbxProperty FbxProperty::int32(std::int32_t v) { return {PropertyType::Int32, ArrayEncoding::Auto, std::int64_t{v}}; }
 FbxProperty FbxProperty::float32(float v) { return {PropertyType::Float, ArrayEncoding::Auto, double{v}}; }
 FbxProperty FbxProperty::float64(double v) { return {PropertyType::Double, ArrayEncoding::Auto, v}; }
@@ -22,6 +24,7 @@ FbxProperty FbxProperty::doubleArray(std::vector<double> v, ArrayEncoding e) { r
 FbxProperty FbxProperty::int64Array(std::vector<std::int64_t> v, ArrayEncoding e) { return {PropertyType::Int64Array, e, std::move(v)}; }
 FbxProperty FbxProperty::int32Array(std::vector<std::int32_t> v, ArrayEncoding e) { return {PropertyType::Int32Array, e, std::move(v)}; }
 FbxProperty FbxProperty::boolArray(std::vector<std::uint8_t> v, ArrayEncoding e) { return {PropertyType::BoolArray, e, std::move(v)}; }
+FbxProperty FbxProperty::byteArray(std::vector<std::uint8_t> v, ArrayEncoding e) { return {PropertyType::ByteArray, e, std::move(v)}; }
 
 bool FbxProperty::isArray() const
 {
@@ -31,6 +34,7 @@ bool FbxProperty::isArray() const
     case PropertyType::Int64Array:
     case PropertyType::Int32Array:
     case PropertyType::BoolArray:
+    case PropertyType::ByteArray:
         return true;
     default:
         return false;

@@ -1,5 +1,5 @@
 // One typed value of an FBX node, as the binary format stores it: the scalar
-// codes Y C I F D L, the byte strings S and R, and the arrays f d l i b.
+// codes Y C B Z I F D L, the byte strings S and R, and the arrays f d l i b c.
 // Plain data for the writers; it knows nothing of what a node means.
 #pragma once
 
@@ -14,6 +14,8 @@ namespace fbxwriter {
 enum class PropertyType : char {
     Int16 = 'Y',
     Bool = 'C',
+    UInt8 = 'B',
+    Int8 = 'Z',
     Int32 = 'I',
     Float = 'F',
     Double = 'D',
@@ -25,6 +27,7 @@ enum class PropertyType : char {
     Int64Array = 'l',
     Int32Array = 'i',
     BoolArray = 'b',
+    ByteArray = 'c',
 };
 
 // How the binary writer stores an array: Auto deflates arrays from a size set
@@ -34,8 +37,8 @@ enum class ArrayEncoding { Auto, Raw, Zlib };
 struct FbxProperty {
     PropertyType type = PropertyType::Int32;
     ArrayEncoding encoding = ArrayEncoding::Auto;
-    // Y C I L hold an int64, F D a double, S R a byte string, the arrays their vector
-    // (b as bytes 0/1). The factories below keep type and value consistent.
+    // Y C B Z I L hold an int64, F D a double, S R a byte string, the arrays their
+    // vector (b as bytes 0/1, c as bytes). The factories below keep type and value consistent.
     std::variant<std::int64_t, double, std::string, std::vector<float>, std::vector<double>,
                  std::vector<std::int64_t>, std::vector<std::int32_t>, std::vector<std::uint8_t>>
         value;
@@ -44,6 +47,8 @@ struct FbxProperty {
     static FbxProperty boolean(bool v);
     // 'C' holding a character, as in "Shading: T".
     static FbxProperty character(char v);
+    static FbxProperty uint8(std::uint8_t v);
+    static FbxProperty int8(std::int8_t v);
     static FbxProperty int32(std::int32_t v);
     static FbxProperty float32(float v);
     static FbxProperty float64(double v);
@@ -55,6 +60,7 @@ struct FbxProperty {
     static FbxProperty int64Array(std::vector<std::int64_t> v, ArrayEncoding e = ArrayEncoding::Auto);
     static FbxProperty int32Array(std::vector<std::int32_t> v, ArrayEncoding e = ArrayEncoding::Auto);
     static FbxProperty boolArray(std::vector<std::uint8_t> v, ArrayEncoding e = ArrayEncoding::Auto);
+    static FbxProperty byteArray(std::vector<std::uint8_t> v, ArrayEncoding e = ArrayEncoding::Auto);
 
     bool isArray() const;
 };

@@ -1,15 +1,15 @@
 // Binary and ASCII encoders for FbxNode trees.
 //
-// Binary layout (little-endian throughout):
-//   header   "Kaydara FBX Binary  " 0x00 0x1A 0x00, uint32 version
+// Binary layout (little-endian throughout, or big-endian after byte 22 when it is 1):
+//   header   "Kaydara FBX Binary  " 0x00 0x1A, byte order 0 or 1, uint32 version
 //   record   endOffset, propertyCount, propertyBytes   uint32 each before 7500, uint64 from 7500
 //            uint8 nameLength, name, properties, [child records, null record]
 //            endOffset is absolute: the file position just past the record
 //   null     a record header of zeros plus a zero name length (13 or 25 bytes);
 //            ends every child list and the top-level list
-//   property type code, then  Y int16 | C uint8 | I int32 | F float | D double | L int64
+//   property type code, then  Y int16 | C uint8 | B uint8 | Z int8 | I int32 | F float | D double | L int64
 //            S R: uint32 length, bytes
-//            f d l i b: uint32 count, uint32 encoding (0 raw, 1 zlib), uint32 byte length, data
+//            f d l i b c: uint32 count, uint32 encoding (0 raw, 1 zlib), uint32 byte length, data
 //   footer   16-byte id, zeros to a 16-byte boundary, 4 zeros, uint32 version,
 //            120 zeros, 16-byte magic
 #include "tools/FbxWriter.h"
@@ -58,9 +58,9 @@ public:
         std::array<std::uint8_t, 27> header{};
         std::memcpy(header.data(), binaryMagic, sizeof binaryMagic);
         header[21] = 0x1a;
-        for (int i = 0; i < 4; ++i)
-            header[23 + i] = static_cast<std::uint8_t>(options_.version >> (8 * i));
-        out_.assign(header.begin(), header.end());
+        header[22] = options_.bigEndian ? 1 : 0;
+        out_.assign(header.begin(), header.begin() + 23);
+        put(std::uint32_t{options_.version});
 
         for (const FbxNode& node : root.children)
             if (!encodeRecord(node))
@@ -70,8 +70,8 @@ public:
         out_.insert(out_.end(), footerId.begin(), footerId.end());
         while (out_.size() % 16 != 0)
             putByte(0);
-        putLittle(std::uint32_t{0});
-        putLittle(std::uint32_t{options_.version});
+        put(std::uint32_t{0});
+        put(std::uint32_t{options_.version});
         out_.insert(out_.end(), 120, std::uint8_t{0});
         out_.insert(out_.end(), footerMagic.begin(), footerMagic.end());
         return true;
@@ -80,14 +80,21 @@ public:
 private:
     void putByte(std::uint8_t b) { out_.push_back(b); }
 
+    // In the file's byte order (little-endian unless the options say otherwise).
     template <typename T>
-    void putLittle(T value)
+    void put(T value)
+    {
+        appendOrdered(out_, value, options_.bigEndian);
+    }
+
+    template <typename T>
+    static void appendOrdered(std::vector<std::uint8_t>& data, T value, bool bigEndian)
     {
         static_assert(std::is_integral_v<T>);
         using U = std::make_unsigned_t<T>;
         const U bits = static_cast<U>(value);
         for (std::size_t i = 0; i < sizeof(T); ++i)
-            out_.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+            data.push_back(static_cast<std::uint8_t>(bits >> (8 * (bigEndian ? sizeof(T) - 1 - i : i))));
     }
 
     void putFloat(float v)
@@ -95,7 +102,7 @@ private:
         std::uint32_t bits;
         static_assert(sizeof bits == sizeof v);
         std::memcpy(&bits, &v, sizeof bits);
-        putLittle(bits);
+        put(bits);
     }
 
     void putDouble(double v)
@@ -103,13 +110,13 @@ private:
         std::uint64_t bits;
         static_assert(sizeof bits == sizeof v);
         std::memcpy(&bits, &v, sizeof bits);
-        putLittle(bits);
+        put(bits);
     }
 
     void patch(std::size_t at, std::uint64_t value, std::size_t bytes)
     {
         for (std::size_t i = 0; i < bytes; ++i)
-            out_[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            out_[at + i] = static_cast<std::uint8_t>(value >> (8 * (options_.bigEndian ? bytes - 1 - i : i)));
     }
 
     std::size_t headerBytes() const { return wide_ ? 24 : 12; }
@@ -156,7 +163,7 @@ private:
         if (!fitsOffset(end) || !fitsOffset(propertyBytes))
             return fail(node, "file grows past 4 GiB, which needs version 7500 or later");
         const std::size_t field = wide_ ? 8 : 4;
-        patch(start, end, field);
+        patch(start, node.zeroEndOffset ? 0 : end, field);
         patch(start + field, node.properties.size(), field);
         patch(start + 2 * field, propertyBytes, field);
         return true;
@@ -166,29 +173,25 @@ private:
     {
         if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
             return fail(node, "string longer than 4 GiB");
-        putLittle(static_cast<std::uint32_t>(bytes.size()));
+        put(static_cast<std::uint32_t>(bytes.size()));
         out_.insert(out_.end(), bytes.begin(), bytes.end());
         return true;
     }
 
     template <typename T>
-    static void appendRaw(std::vector<std::uint8_t>& data, const std::vector<T>& values)
+    static void appendRaw(std::vector<std::uint8_t>& data, const std::vector<T>& values, bool bigEndian)
     {
         for (const T& v : values) {
             if constexpr (std::is_same_v<T, float>) {
                 std::uint32_t bits;
                 std::memcpy(&bits, &v, sizeof bits);
-                for (int i = 0; i < 4; ++i)
-                    data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+                appendOrdered(data, bits, bigEndian);
             } else if constexpr (std::is_same_v<T, double>) {
                 std::uint64_t bits;
                 std::memcpy(&bits, &v, sizeof bits);
-                for (int i = 0; i < 8; ++i)
-                    data.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
+                appendOrdered(data, bits, bigEndian);
             } else {
-                using U = std::make_unsigned_t<T>;
-                for (std::size_t i = 0; i < sizeof(T); ++i)
-                    data.push_back(static_cast<std::uint8_t>(static_cast<U>(v) >> (8 * i)));
+                appendOrdered(data, v, bigEndian);
             }
         }
     }
@@ -201,7 +204,7 @@ private:
             return fail(node, "array of more than 2^32 - 1 elements");
         std::vector<std::uint8_t> data;
         data.reserve(values.size() * sizeof(T));
-        appendRaw(data, values);
+        appendRaw(data, values, options_.bigEndian);
 
         const bool deflate = property.encoding == ArrayEncoding::Zlib ||
                              (property.encoding == ArrayEncoding::Auto && data.size() >= options_.compressFromBytes);
@@ -217,9 +220,9 @@ private:
         if (data.size() > max32)
             return fail(node, "array data longer than 4 GiB");
 
-        putLittle(static_cast<std::uint32_t>(values.size()));
-        putLittle(std::uint32_t{deflate ? 1u : 0u});
-        putLittle(static_cast<std::uint32_t>(data.size()));
+        put(static_cast<std::uint32_t>(values.size()));
+        put(std::uint32_t{deflate ? 1u : 0u});
+        put(static_cast<std::uint32_t>(data.size()));
         out_.insert(out_.end(), data.begin(), data.end());
         return true;
     }
@@ -230,10 +233,12 @@ private:
         const auto& v = property.value;
         try {
             switch (property.type) {
-            case PropertyType::Int16: putLittle(static_cast<std::int16_t>(std::get<std::int64_t>(v))); return true;
-            case PropertyType::Bool: putByte(static_cast<std::uint8_t>(std::get<std::int64_t>(v))); return true;
-            case PropertyType::Int32: putLittle(static_cast<std::int32_t>(std::get<std::int64_t>(v))); return true;
-            case PropertyType::Int64: putLittle(std::get<std::int64_t>(v)); return true;
+            case PropertyType::Int16: put(static_cast<std::int16_t>(std::get<std::int64_t>(v))); return true;
+            case PropertyType::Bool:
+            case PropertyType::UInt8:
+            case PropertyType::Int8: putByte(static_cast<std::uint8_t>(std::get<std::int64_t>(v))); return true;
+            case PropertyType::Int32: put(static_cast<std::int32_t>(std::get<std::int64_t>(v))); return true;
+            case PropertyType::Int64: put(std::get<std::int64_t>(v)); return true;
             case PropertyType::Float: putFloat(static_cast<float>(std::get<double>(v))); return true;
             case PropertyType::Double: putDouble(std::get<double>(v)); return true;
             case PropertyType::String:
@@ -242,7 +247,8 @@ private:
             case PropertyType::DoubleArray: return putArray(node, property, std::get<std::vector<double>>(v));
             case PropertyType::Int64Array: return putArray(node, property, std::get<std::vector<std::int64_t>>(v));
             case PropertyType::Int32Array: return putArray(node, property, std::get<std::vector<std::int32_t>>(v));
-            case PropertyType::BoolArray: return putArray(node, property, std::get<std::vector<std::uint8_t>>(v));
+            case PropertyType::BoolArray:
+            case PropertyType::ByteArray: return putArray(node, property, std::get<std::vector<std::uint8_t>>(v));
             }
         } catch (const std::bad_variant_access&) {
             return fail(node, std::string("property of type '") + static_cast<char>(property.type) +
@@ -356,6 +362,8 @@ private:
                 appendNumber(out_, c);
             break;
         }
+        case PropertyType::UInt8:
+        case PropertyType::Int8:
         case PropertyType::Int16:
         case PropertyType::Int32:
         case PropertyType::Int64: appendNumber(out_, std::get<std::int64_t>(v)); break;
@@ -394,7 +402,8 @@ private:
                 case PropertyType::DoubleArray: take(std::get<std::vector<double>>(v)); break;
                 case PropertyType::Int64Array: take(std::get<std::vector<std::int64_t>>(v)); break;
                 case PropertyType::Int32Array: take(std::get<std::vector<std::int32_t>>(v)); break;
-                case PropertyType::BoolArray: take(std::get<std::vector<std::uint8_t>>(v)); break;
+                case PropertyType::BoolArray:
+                case PropertyType::ByteArray: take(std::get<std::vector<std::uint8_t>>(v)); break;
                 default: break;
                 }
             } catch (const std::bad_variant_access&) {

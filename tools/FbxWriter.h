@@ -17,6 +17,8 @@ struct BinaryOptions {
     std::uint32_t version = 7400;
     // Arrays left on ArrayEncoding::Auto are deflated (encoding 1) from this many raw bytes.
     std::size_t compressFromBytes = 128;
+    // Header byte 22 set to 1 and every number after it big-endian.
+    bool bigEndian = false;
 };
 
 struct AsciiOptions {

@@ -3,6 +3,7 @@
 // layer elements, and the errors that broken files give.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/fbx/FbxTestSupport.h"
@@ -54,15 +55,6 @@ std::string connect7(long long child, long long parent) {
 
 std::string connect6(const std::string& child, const std::string& parent) {
     return "\tConnect: \"OO\", \"Model::" + child + "\", \"Model::" + parent + "\"\n";
-}
-
-std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version) {
-    std::vector<std::uint8_t> out;
-    std::string error;
-    fbxwriter::BinaryOptions options;
-    options.version = version;
-    EXPECT_TRUE(fbxwriter::writeBinary(root, options, out, error)) << error;
-    return std::string(out.begin(), out.end());
 }
 
 std::vector<std::string> childNames(fbx::Node* node) {
@@ -418,6 +410,76 @@ TEST(FbxFixture, LayersComeFromLayerBlocksOrElseFromElementIndices) {
             EXPECT_EQ(layer0->normalElement()->directArray().at(0).data[1], c.layer0NormalY) << c.name;
         }
         EXPECT_EQ(layer0->uvElement() != nullptr, c.layer0Uv) << c.name;
+    }
+}
+
+// -- Binary files as exporters write them
+
+TEST(FbxFixture, BinaryVariantsOfOneSceneReadAlike) {
+    const fbxwriter::FbxNode scene = exporterScene();
+    fbxwriter::FbxNode zeroEnds = scene;
+    const std::function<void(fbxwriter::FbxNode&)> markLeaves = [&](fbxwriter::FbxNode& node) {
+        node.zeroEndOffset = !node.hasBlock();
+        for (fbxwriter::FbxNode& child : node.children) markLeaves(child);
+    };
+    markLeaves(zeroEnds);
+    const struct {
+        const char* name;
+        const fbxwriter::FbxNode* document;
+        fbxwriter::BinaryOptions options;
+    } cases[] = {
+        {"big-endian 7400", &scene, {7400, 128, true}},
+        {"big-endian 7500, every array deflated", &scene, {7500, 1, true}},
+        {"end offset 0 on records without children", &zeroEnds, {7400, 128, false}},
+        {"end offset 0, big-endian 7500", &zeroEnds, {7500, 128, true}},
+    };
+    Import reference;
+    ASSERT_TRUE(reference.bytes(binaryBytes(scene, fbxwriter::BinaryOptions{}))) << reference.error();
+    ASSERT_NE(findNode(reference.root(), "quadNode"), nullptr);
+    for (const auto& c : cases) {
+        Import import;
+        ASSERT_TRUE(import.bytes(binaryBytes(*c.document, c.options))) << c.name << ": " << import.error();
+        expectSameModel(c.name, reference.root(), import.root(), Closeness{0.0});
+    }
+}
+
+TEST(FbxFixture, OneByteScalarsAndByteArraysAreRead) {
+    using P = fbxwriter::FbxProperty;
+    fbxwriter::FbxNode document = exporterScene();
+    // Thumbnails hold their image as bytes.
+    document.add("Thumbnail").add("ImageData").with(P::byteArray(std::vector<std::uint8_t>(300, 0x80)));
+    fbxwriter::FbxNode& objects = *document.find("Objects");
+    for (fbxwriter::FbxNode& object : objects.children) {
+        if (object.name == "Geometry") {
+            fbxwriter::FbxNode& smoothing = object.add("LayerElementSmoothing").with(P::int32(0));
+            smoothing.add("Smoothing").with(P::byteArray({1, 0}, fbxwriter::ArrayEncoding::Raw));
+            fbxwriter::FbxNode& uv = *object.find("LayerElementUV");
+            uv.find("UVIndex")->properties = {P::byteArray({3, 2, 1, 0, 255, 1}, fbxwriter::ArrayEncoding::Zlib)};
+        }
+        if (object.name == "Model" && object.properties[1].value == P::string(fbxwriter::objectName("quadNode", "Model")).value) {
+            fbxwriter::FbxNode& translation = object.find("Properties70")->children.front();
+            translation.properties.resize(4);
+            translation.properties.push_back(P::int8(-5));
+            translation.properties.push_back(P::uint8(200));
+            translation.properties.push_back(P::boolean(true));
+        }
+    }
+    for (bool bigEndian : {false, true}) {
+        const std::string name = bigEndian ? "big-endian" : "little-endian";
+        Import import;
+        ASSERT_TRUE(import.bytes(binaryBytes(document, {7400, 128, bigEndian}))) << name << ": " << import.error();
+        fbx::Node* node = findNode(import.root(), "quadNode");
+        ASSERT_NE(node, nullptr) << name;
+        fbx::Vector4 t;
+        node->localTranslation(t);
+        EXPECT_EQ(t.data[0], -5.0) << name;
+        EXPECT_EQ(t.data[1], 200.0) << name;
+        EXPECT_EQ(t.data[2], 1.0) << name;
+        const fbx::LayerElementUv* uvs = node->meshAttribute()->layerAt(0)->uvElement();
+        ASSERT_NE(uvs, nullptr) << name;
+        ASSERT_EQ(uvs->indexArray().count(), 6) << name;
+        EXPECT_EQ(uvs->indexArray().at(0), 3) << name;
+        EXPECT_EQ(uvs->indexArray().at(4), 255) << name;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "tests/fbx/FbxTestSupport.h"
 #include "tools/FbxWriter.h"
 
+#include <algorithm>
+
 using namespace fbxtest;
 
 namespace {
@@ -47,8 +49,9 @@ TEST(FbxImporter, ReaderIsDetectedFromTheExtension) {
 }
 
 TEST(FbxImporter, OpenChecksTheFileAndTheChosenReader) {
-    const std::string fbxFile = corpusPath("maya_cube_7400_binary.fbx");
-    const std::string objFile = corpusPath("maya_cube.obj");
+    const TempFolder folder;
+    const std::string fbxFile = folder.write("scene.fbx", binaryBytes(exporterScene(), 7400));
+    const std::string objFile = folder.write("scene.obj", "# a triangle\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     const struct {
         const char* name;
         std::string file;
@@ -61,9 +64,9 @@ TEST(FbxImporter, OpenChecksTheFileAndTheChosenReader) {
         {"obj with the obj reader", objFile, 2, true, false, "obj reader cannot import"},
         {"fbx with the dae reader", fbxFile, 4, true, false, "dae reader cannot import"},
         {"obj with the fbx reader", objFile, 0, false, false, "not an FBX file"},
-        {"missing fbx", corpusPath("missing.fbx"), 0, false, false, "missing.fbx"},
-        {"missing obj", corpusPath("missing.obj"), 2, false, false, "missing.obj"},
-        {"a folder", std::string(FBX_CORPUS_DIR), 0, false, false, "not a regular file"},
+        {"missing fbx", folder.path() + "/missing.fbx", 0, false, false, "missing.fbx"},
+        {"missing obj", folder.path() + "/missing.obj", 2, false, false, "missing.obj"},
+        {"a folder", folder.path(), 0, false, false, "not a regular file"},
         {"no reader", fbxFile, -1, false, false, "no reader"},
     };
     for (const auto& c : cases) {
@@ -87,9 +90,12 @@ TEST(FbxImporter, OpenChecksTheFileAndTheChosenReader) {
 }
 
 TEST(FbxImporter, ImportNeedsAScene) {
+    const TempFolder folder;
+    std::string text, error;
+    ASSERT_TRUE(fbxwriter::writeAscii(exporterScene(), {}, text, error)) << error;
     fbx::Manager* manager = fbx::Manager::create();
     fbx::Importer* importer = manager->createImporter("");
-    ASSERT_TRUE(importer->openFile(corpusPath("maya_cube_7400_ascii.fbx"))) << importer->lastErrorText();
+    ASSERT_TRUE(importer->openFile(folder.write("scene.fbx", text))) << importer->lastErrorText();
     EXPECT_EQ(importer->fileVersion(), 7400);
     EXPECT_FALSE(importer->isBinary());
     EXPECT_FALSE(importer->importScene(nullptr, nullptr));
@@ -113,7 +119,8 @@ TEST(FbxImporter, OptionsHoldNamedBooleans) {
 
     fbx::Importer* importer = manager->createImporter("");
     fbx::Scene* scene = manager->createScene("");
-    ASSERT_TRUE(importer->openFile(corpusPath("maya_cube_6100_binary.fbx")));
+    const TempFolder folder;
+    ASSERT_TRUE(importer->openFile(folder.write("scene.fbx", binaryBytes(exporterScene(), 6100))));
     EXPECT_TRUE(importer->importScene(scene, options)) << importer->lastErrorText();
     EXPECT_EQ(scene->fileVersion(), 6100);
     manager->destroy();
@@ -130,7 +137,8 @@ TEST(FbxImporter, ManagerOwnsWhatItMakes) {
     EXPECT_EQ(scene->rootNode()->childCount(), 0);
     EXPECT_EQ(manager->objectCount(), 3);
 
-    ASSERT_TRUE(importer->openFile(corpusPath("maya_cube_7500_binary.fbx")));
+    const TempFolder folder;
+    ASSERT_TRUE(importer->openFile(folder.write("scene.fbx", binaryBytes(exporterScene(), 7500))));
     ASSERT_TRUE(importer->importScene(scene, options));
     fbx::Node* node = scene->rootNode()->childAt(0);
     ASSERT_NE(node, nullptr);
@@ -143,7 +151,7 @@ TEST(FbxImporter, ManagerOwnsWhatItMakes) {
     manager->destroyObject(nullptr);
     manager->destroyObject(importer);
     EXPECT_EQ(manager->objectCount(), 1);
-    EXPECT_STREQ(node->objectName(), "pCube1");
+    EXPECT_STREQ(node->objectName(), "group");
     // The scene and its nodes go with the manager (the sanitizer build checks the memory).
     manager->destroy();
 }
@@ -157,19 +165,15 @@ std::string binaryHeader(std::uint32_t version) {
 }
 
 TEST(FbxImporter, BinaryHeaderAndRecordsAreChecked) {
-    const std::string good = readFile(corpusPath("maya_cube_7400_binary.fbx"));
-    const std::string wide = readFile(corpusPath("maya_cube_7500_binary.fbx"));
+    const std::string good = binaryBytes(exporterScene(), 7400);
+    const std::string wide = binaryBytes(exporterScene(), 7500);
     auto patched = [](std::string bytes, std::size_t at, const std::string& with) {
         bytes.replace(at, with.size(), with);
         return bytes;
     };
-    const std::uint32_t hugeEnd = 0xfffffff0u;
     fbxwriter::FbxNode nested;
     fbxwriter::FbxNode* inner = &nested;
     for (int depth = 0; depth < 70; ++depth) inner = &inner->add("N");
-    std::vector<std::uint8_t> nestedBytes;
-    std::string writeError;
-    ASSERT_TRUE(fbxwriter::writeBinary(nested, {}, nestedBytes, writeError)) << writeError;
     const struct {
         const char* name;
         std::string file;
@@ -177,24 +181,66 @@ TEST(FbxImporter, BinaryHeaderAndRecordsAreChecked) {
     } cases[] = {
         {"old version", binaryHeader(5800), "unsupported binary FBX version 5800"},
         {"unknown version", binaryHeader(7800), "unsupported binary FBX version 7800"},
-        {"header cut inside the version", binaryHeader(7400).substr(0, 25), "header is truncated"},
-        {"record end past the file", patched(good, 27, std::string(reinterpret_cast<const char*>(&hugeEnd), 4)),
-         "out of bounds at byte 27"},
-        {"record cut short", good.substr(0, 40), "at byte 27"},
-        {"64-bit record end past the file", patched(wide, 27, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)),
-         "out of bounds at byte 27"},
+        {"unknown byte order", patched(good, 22, "\x02"), "byte order 2 at byte 22"},
+        // FBXHeaderExtension at 27, its first child FBXHeaderVersion at 70.
+        {"64-bit child ending past its parent", patched(wide, 27 + 25 + 18, std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8)),
+         "out of bounds at byte 70"},
         {"unknown property type", patched(good, 27 + 13 + 18 + 13 + 16, "Q"), "unknown property type"},
-        {"records nested too deep", std::string(nestedBytes.begin(), nestedBytes.end()), "nested deeper than 64"},
+        {"records nested too deep", binaryBytes(nested, 7400), "nested deeper than 64"},
     };
     for (const auto& c : cases) {
         Import import;
         EXPECT_FALSE(import.bytes(c.file)) << c.name;
         EXPECT_NE(import.error().find(c.message), std::string::npos) << c.name << ": " << import.error();
     }
-    // Records end exactly at a record boundary: taken as they stand.
-    Import justHeader;
-    EXPECT_TRUE(justHeader.bytes(binaryHeader(7400))) << justHeader.error();
-    EXPECT_EQ(justHeader.root()->childCount(), 0);
+}
+
+// Where each top-level record starts, and where the all-zero record that
+// closes the list ends.
+std::vector<std::size_t> topLevelRecords(const std::string& bytes, const fbxwriter::BinaryOptions& options) {
+    const std::size_t field = options.version >= 7500 ? 8 : 4;
+    std::vector<std::size_t> starts;
+    std::size_t pos = 27;
+    for (;;) {
+        starts.push_back(pos);
+        std::uint64_t end = 0;
+        for (std::size_t i = 0; i < field; ++i)
+            end |= std::uint64_t(std::uint8_t(bytes[pos + (options.bigEndian ? field - 1 - i : i)])) << (8 * i);
+        if (end == 0) break;
+        pos = end;
+    }
+    starts.push_back(pos + 3 * field + 1);
+    return starts;
+}
+
+TEST(FbxImporter, BinaryFileCutBeforeItsEndRecordIsRefusedAsTruncated) {
+    const fbxwriter::BinaryOptions variants[] = {{7400, 128, false}, {7500, 1, false}, {7400, 128, true}};
+    for (const auto& options : variants) {
+        const std::string whole = binaryBytes(exporterScene(), options);
+        const std::vector<std::size_t> records = topLevelRecords(whole, options);
+        const std::size_t listEnd = records.back();
+        const std::string variant = std::to_string(options.version) + (options.bigEndian ? " big-endian" : "");
+        ASSERT_GT(records.size(), 8u) << variant;
+        for (std::size_t length = 1; length < listEnd; ++length) {
+            const std::string where = variant + " cut at " + std::to_string(length);
+            Import import;
+            ASSERT_FALSE(import.bytes(whole.substr(0, length))) << where;
+            ASSERT_TRUE(import.failedAtOpen()) << where;
+            // At a record boundary the cut itself is where; elsewhere the record that runs past it.
+            const bool boundary = std::find(records.begin(), records.end(), length) != records.end();
+            const std::string expected =
+                length < 27 ? "binary FBX header is truncated: the file ends at byte " +
+                                  std::to_string(length) + " of 27"
+                : boundary  ? "malformed binary FBX: truncated file: the top-level records stop without their end "
+                              "record at byte " + std::to_string(length)
+                            : "malformed binary FBX: truncated file:";
+            ASSERT_EQ(import.error().compare(0, expected.size(), expected), 0) << where << ": " << import.error();
+        }
+        // The footer after the end record is not needed.
+        Import withoutFooter;
+        EXPECT_TRUE(withoutFooter.bytes(whole.substr(0, listEnd))) << variant << ": " << withoutFooter.error();
+        EXPECT_NE(findNode(withoutFooter.root(), "quadNode"), nullptr) << variant;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Helpers for the FBX reader tests.
 #include "tests/fbx/FbxTestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include "tools/FbxSceneBuilder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
 
 namespace fbxtest {
 
@@ -29,6 +36,25 @@ bool Import::file(const std::string& path) {
 bool Import::bytes(const std::string& data) {
     fbx::Importer* importer = manager_->createImporter("");
     return finish(importer->openMemory(data.data(), data.size()), importer);
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fbx-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + file);
+    return file;
 }
 
 std::string corpusPath(const std::string& fileName) { return std::string(FBX_CORPUS_DIR) + "/" + fileName; }
@@ -123,6 +149,98 @@ Transform localTransform(const fbx::Node& node) {
 Transform worldTransform(const fbx::Node& node) {
     const Transform local = localTransform(node);
     return node.parent() ? worldTransform(*node.parent()) * local : local;
+}
+
+// Everything the import relies on, except the mesh's own name, which 6.x and
+// 7.x spell differently.
+void expectSameModel(const std::string& where, fbx::Node* a, fbx::Node* b, Closeness close) {
+    ASSERT_STREQ(a->objectName(), b->objectName()) << where;
+    ASSERT_EQ(a->childCount(), b->childCount()) << where << " / " << a->objectName();
+    const std::string here = where + " / " + a->objectName();
+    fbx::Vector4 va, vb;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(close(a->localTranslation(va).data[k], b->localTranslation(vb).data[k])) << here;
+        EXPECT_TRUE(close(a->localRotation(va).data[k], b->localRotation(vb).data[k])) << here;
+        EXPECT_TRUE(close(a->localScaling(va).data[k], b->localScaling(vb).data[k])) << here;
+    }
+    ASSERT_EQ(a->nodeAttribute() == nullptr, b->nodeAttribute() == nullptr) << here;
+    if (a->nodeAttribute()) {
+        EXPECT_EQ(a->nodeAttribute()->attributeType(), b->nodeAttribute()->attributeType()) << here;
+    }
+    const fbx::Mesh* ma = a->meshAttribute();
+    const fbx::Mesh* mb = b->meshAttribute();
+    ASSERT_EQ(ma == nullptr, mb == nullptr) << here;
+    if (ma) {
+        ASSERT_EQ(ma->controlPointCount(), mb->controlPointCount()) << here;
+        for (int p = 0; p < ma->controlPointCount(); ++p)
+            for (int k = 0; k < 3; ++k)
+                ASSERT_TRUE(close(ma->controlPoints()[p].data[k], mb->controlPoints()[p].data[k])) << here;
+        ASSERT_EQ(ma->polygonVertexTotal(), mb->polygonVertexTotal()) << here;
+        ASSERT_EQ(ma->polygonCount(), mb->polygonCount()) << here;
+        for (int i = 0; i < ma->polygonCount(); ++i)
+            for (int k = 0; k < ma->polygonSize(i); ++k)
+                ASSERT_EQ(ma->polygonVertex(i, k), mb->polygonVertex(i, k)) << here;
+        ASSERT_EQ(ma->layerCount(), mb->layerCount()) << here;
+        if (ma->layerCount() > 0) {
+            const fbx::Layer* la = ma->layerAt(0);
+            const fbx::Layer* lb = mb->layerAt(0);
+            ASSERT_EQ(!la->normalElement(), !lb->normalElement()) << here;
+            ASSERT_EQ(!la->uvElement(), !lb->uvElement()) << here;
+            if (const auto* na = la->normalElement()) {
+                const auto* nb = lb->normalElement();
+                EXPECT_EQ(na->mappingMode(), nb->mappingMode()) << here;
+                EXPECT_EQ(na->referenceMode(), nb->referenceMode()) << here;
+                ASSERT_EQ(na->directArray().count(), nb->directArray().count()) << here;
+                for (int k = 0; k < na->directArray().count(); ++k)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_TRUE(close(na->directArray().at(k).data[c], nb->directArray().at(k).data[c])) << here;
+            }
+            if (const auto* ua = la->uvElement()) {
+                const auto* ub = lb->uvElement();
+                EXPECT_EQ(ua->mappingMode(), ub->mappingMode()) << here;
+                EXPECT_EQ(ua->referenceMode(), ub->referenceMode()) << here;
+                ASSERT_EQ(ua->directArray().count(), ub->directArray().count()) << here;
+                for (int k = 0; k < ua->directArray().count(); ++k)
+                    for (int c = 0; c < 2; ++c)
+                        ASSERT_TRUE(close(ua->directArray().at(k).data[c], ub->directArray().at(k).data[c])) << here;
+                ASSERT_EQ(ua->indexArray().count(), ub->indexArray().count()) << here;
+                for (int k = 0; k < ua->indexArray().count(); ++k)
+                    ASSERT_EQ(ua->indexArray().at(k), ub->indexArray().at(k)) << here;
+            }
+        }
+    }
+    for (int i = 0; i < a->childCount(); ++i) expectSameModel(where, a->childAt(i), b->childAt(i), close);
+}
+
+std::string binaryBytes(const fbxwriter::FbxNode& root, const fbxwriter::BinaryOptions& options) {
+    std::vector<std::uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(fbxwriter::writeBinary(root, options, out, error)) << error;
+    return std::string(out.begin(), out.end());
+}
+
+std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version) {
+    fbxwriter::BinaryOptions options;
+    options.version = version;
+    return binaryBytes(root, options);
+}
+
+// A mesh under a moved null: normals by polygon vertex, UVs through an index.
+fbxwriter::FbxNode exporterScene() {
+    using Builder = fbxwriter::FbxSceneBuilder;
+    Builder builder(7400);
+    Builder::Transform moved;
+    moved.translation[0] = 1.5;
+    moved.rotation[1] = -30;
+    const std::int64_t group = builder.addNull("group", Builder::root, moved);
+    Builder::Mesh mesh;
+    mesh.name = "quad";
+    mesh.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0.25};
+    mesh.polygons = {{0, 1, 2}, {0, 2, 3}};
+    mesh.normals = Builder::LayerElement{"ByPolygonVertex", "Direct", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0}, {}};
+    mesh.uvs = Builder::LayerElement{"ByPolygonVertex", "IndexToDirect", {0, 0, 1, 0, 1, 1, 0, 1}, {0, 1, 2, 0, 2, 3}};
+    builder.addMesh("quadNode", group, {}, mesh);
+    return builder.build();
 }
 
 ObjFile readObj(const std::string& path) {

@@ -3,11 +3,14 @@
 // and a small OBJ reader for comparing geometry with the corpus OBJ files.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "fbx/Fbx.h"
+#include "tools/FbxWriter.h"
 
 namespace fbxtest {
 
@@ -38,6 +41,23 @@ private:
     bool failedAtOpen_ = false;
 };
 
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes `bytes` to a file of that name in the folder; returns its path.
+    std::string write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
 std::string corpusPath(const std::string& fileName);
 std::string readFile(const std::string& path);
 // Every .fbx file in the corpus, sorted.
@@ -58,6 +78,26 @@ struct Transform {
 };
 Transform localTransform(const fbx::Node& node);
 Transform worldTransform(const fbx::Node& node);
+
+// The binary file of `root`, written with the tools' writer.
+std::string binaryBytes(const fbxwriter::FbxNode& root, const fbxwriter::BinaryOptions& options);
+std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version);
+// A small 7.x scene as exporters lay it out: a mesh node "quadNode" (mesh
+// "quad": two triangles, normals by polygon vertex, UVs through an index)
+// under a moved null "group".
+fbxwriter::FbxNode exporterScene();
+
+// Relative closeness: ASCII files from 3ds Max print 15 significant digits of
+// the binary's doubles; Blender's two exporters round differently.
+struct Closeness {
+    double tolerance;
+    bool operator()(double a, double b) const { return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(a)); }
+};
+
+// Everything the import relies on below `a` and `b` (names, tree,
+// transforms, attributes, meshes and their first layer), except the mesh's
+// own name, which 6.x and 7.x spell differently. Failures go to gtest.
+void expectSameModel(const std::string& where, fbx::Node* a, fbx::Node* b, Closeness close);
 
 // OBJ: positions ("v") and faces ("f") per group ("g"); face indices are
 // 0-based into `positions` (the whole file's list).

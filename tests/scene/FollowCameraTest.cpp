@@ -66,6 +66,12 @@ TEST_F(FollowCameraTest, EyeFollowsThePathByElapsedTime)
         {"one lap wraps to point 0", 40, 0, 1, point(0)},
         {"second lap, quarter way to point 1", 41, 0.25f, 1, {1.25f, 2.5f, -1}},
         {"lap 25 wraps to point 0", 1000, 0, 25, point(0)},
+        // Parameter 1000000064: subtracting 10 in float leaves it as it is, and
+        // the lap is its float quotient by 10.
+        {"parameter beyond float steps of one lap", 4000000256.0, 4, 100000008, point(4)},
+        {"a second before the start is on the last segment", -1, 9.75f, 0, {3.25f, 22.5f, -9}},
+        {"eleven segments before the start", -44, 9, -1, point(9)},
+        {"a sliver before the start rounds to point 0", -4e-7, 0, 0, point(0)},
     };
     for (const auto& c : cases) {
         FollowCamera* camera = makeCamera();

@@ -30,6 +30,24 @@ Matrix4 counting()
     return result;
 }
 
+// Non-integer factors, 0.1 to 1.6 and 1/2 to 1/17, whose products round
+// differently when a sum is rounded once instead of after every term.
+Matrix4 tenths()
+{
+    Matrix4 result;
+    for (int i = 0; i < 16; ++i)
+        result[i] = float((i + 1) * 0.1);
+    return result;
+}
+
+Matrix4 reciprocals()
+{
+    Matrix4 result;
+    for (int i = 0; i < 16; ++i)
+        result[i] = float(1.0 / (i + 2));
+    return result;
+}
+
 constexpr Elements identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr float quarterTurn = 1.5707964f;
 
@@ -46,6 +64,7 @@ TEST(MathTest, Normalize)
         {"negative axis", {0, 0, -2}, {0, 0, -1}},
         {"already unit", {0, 1, 0}, {0, 1, 0}},
         {"not a number becomes zero", {nan, 1, 1}, {0, 0, 0}},
+        {"squares summed in double", {0.1f, 0.2f, 0}, {0.44721362f, 0.89442724f, 0}},
     };
     for (const auto& c : cases) {
         Vector3 v = c.input;
@@ -102,6 +121,15 @@ TEST(MathTest, MatrixResults)
              return multiplyMatrix(m, m);
          },
          {90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542, 600}, 0},
+        {"each partial sum of a product is rounded to float",
+         [] {
+             Matrix4 b = reciprocals();
+             return multiplyMatrix(tenths(), b);
+         },
+         {0.141904771f, 0.115844168f, 0.100000001f, 0.0888285562f, 0.477142841f, 0.369350672f, 0.308333337f,
+          0.267571658f, 0.81238097f, 0.622857153f, 0.516666651f, 0.446314722f, 1.14761901f, 0.876363635f,
+          0.725000024f, 0.625057817f},
+         0},
         {"translation then scale gives T x S",
          [] {
              Matrix4 m = fromElements(identity);
@@ -143,6 +171,9 @@ TEST(MathTest, MatrixResults)
         {"perspective 60 degrees, 4:3, 1 to 200",
          [] { return perspectiveMatrix(60, 800.0f / 600.0f, 1, 200); },
          {1.29904f, 0, 0, 0, 0, 1.73205f, 0, 0, 0, 0, -1.01005f, -1, 0, 0, -2.01005f, 0}, 5e-6f},
+        {"perspective cotangent is cos / sin, not 1 / tan",
+         [] { return perspectiveMatrix(50, 800.0f / 600.0f, 1, 200); },
+         {1.60837996f, 0, 0, 0, 0, 2.14450669f, 0, 0, 0, 0, -1.0100503f, -1, 0, 0, -2.0100503f, 0}, 0},
         {"ortho over the unit square",
          [] { return orthoMatrix(0, 1, 0, 1, -1, 1); },
          {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1}, 0},

@@ -300,54 +300,65 @@ TEST_F(RenderObjectGLTest, ModelMatrixRotatesThenScalesThenTranslatesItsOwnMeshO
                          makeBuffer(GL_ARRAY_BUFFER, zeros, sizeof zeros),
                          makeBuffer(GL_ELEMENT_ARRAY_BUFFER, indices, sizeof indices)};
 
-    RenderObject object;
-    object.vertexBuffer = buffers[0];
-    object.normalBuffer = buffers[1];
-    object.texCoordBuffer = buffers[2];
-    object.indexBuffer = buffers[3];
-    object.indexCount = 3;
-    object.setTranslation(9, 9, 9);  // replaced by the next call, not added to
-    object.setTranslation(1, 0, 0);
-    object.setScale(5, 5, 5);
-    object.setScale(2, 2, 2);
-    object.rotation = rotationMatrix('z', 90 * degreesToRadians);
-    auto* child = new ProbeChild();
-    object.addChild(child);
+    // Each rotated a quarter turn about z and moved by (1, 0, 0). Only a scale
+    // that differs between x and y tells scale-after-rotation from the reverse.
+    struct {
+        const char* name;
+        float scale[3];
+        float expected[3][2];  // where (1, 0, 0), the origin and (1, 1, 0) end
+    } cases[] = {
+        {"uniform scale", {2, 2, 2}, {{1, 2}, {1, 0}, {-1, 2}}},
+        {"scale 2 in x, 3 in y", {2, 3, 1}, {{1, 3}, {1, 0}, {-1, 3}}},
+    };
+    for (const auto& c : cases) {
+        RenderObject object;
+        object.vertexBuffer = buffers[0];
+        object.normalBuffer = buffers[1];
+        object.texCoordBuffer = buffers[2];
+        object.indexBuffer = buffers[3];
+        object.indexCount = 3;
+        object.setTranslation(9, 9, 9);  // replaced by the next call, not added to
+        object.setTranslation(1, 0, 0);
+        object.setScale(5, 5, 5);
+        object.setScale(c.scale[0], c.scale[1], c.scale[2]);
+        object.rotation = rotationMatrix('z', 90 * degreesToRadians);
+        auto* child = new ProbeChild();
+        object.addChild(child);
 
-    // Window coordinates are object coordinates shifted by (4.5, 4.25) before the
-    // model matrix, and z 0 becomes depth 0.5.
-    glViewport(0, 0, 8, 8);
-    glMatrixMode(GL_PROJECTION);
-    glOrtho(-4, 4, -4, 4, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glTranslatef(0.5f, 0.25f, 0);  // a view the child must see unchanged
-    const auto view = modelView();
+        // Window coordinates are object coordinates shifted by (4.5, 4.25) before the
+        // model matrix, and z 0 becomes depth 0.5.
+        glViewport(0, 0, 8, 8);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-4, 4, -4, 4, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0.5f, 0.25f, 0);  // a view the child must see unchanged
+        const auto view = modelView();
 
-    std::vector<GLfloat> feedback(64);
-    glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
-    glRenderMode(GL_FEEDBACK);
-    object.render();
-    const GLint count = glRenderMode(GL_RENDER);
-    EXPECT_NO_GL_ERROR("feedback render");
+        std::vector<GLfloat> feedback(64);
+        glFeedbackBuffer(GLsizei(feedback.size()), GL_3D, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        object.render();
+        const GLint count = glRenderMode(GL_RENDER);
+        EXPECT_NO_GL_ERROR(c.name);
 
-    ASSERT_GE(count, 11) << "one triangle: token, vertex count, three vertices";
-    ASSERT_EQ(feedback[0], GLfloat(GL_POLYGON_TOKEN));
-    ASSERT_EQ(feedback[1], 3.0f);
-    // Rotated about z, scaled by 2, then moved by (1, 0, 0): (1, 0, 0) ends at
-    // (1, 2, 0), the origin at (1, 0, 0) and (1, 1, 0) at (-1, 2, 0).
-    const float expected[3][2] = {{1, 2}, {1, 0}, {-1, 2}};
-    for (const auto& point : expected) {
-        bool found = false;
-        for (int v = 0; v < 3; ++v) {
-            const float* fed = &feedback[2 + 3 * v];
-            found = found || (std::fabs(fed[0] - 4.5f - point[0]) < 1e-4f &&
-                              std::fabs(fed[1] - 4.25f - point[1]) < 1e-4f && std::fabs(fed[2] - 0.5f) < 1e-4f);
+        ASSERT_GE(count, 11) << c.name << ": one triangle: token, vertex count, three vertices";
+        ASSERT_EQ(feedback[0], GLfloat(GL_POLYGON_TOKEN)) << c.name;
+        ASSERT_EQ(feedback[1], 3.0f) << c.name;
+        for (const auto& point : c.expected) {
+            bool found = false;
+            for (int v = 0; v < 3; ++v) {
+                const float* fed = &feedback[2 + 3 * v];
+                found = found || (std::fabs(fed[0] - 4.5f - point[0]) < 1e-4f &&
+                                  std::fabs(fed[1] - 4.25f - point[1]) < 1e-4f && std::fabs(fed[2] - 0.5f) < 1e-4f);
+            }
+            EXPECT_TRUE(found) << c.name << ": no vertex at (" << point[0] << ", " << point[1] << ", 0)";
         }
-        EXPECT_TRUE(found) << "no vertex at (" << point[0] << ", " << point[1] << ", 0)";
-    }
 
-    EXPECT_EQ(child->renders, 1);
-    EXPECT_EQ(child->matrix, view) << "a child must not inherit its parent's model matrix";
+        EXPECT_EQ(child->renders, 1) << c.name;
+        EXPECT_EQ(child->matrix, view) << c.name << ": a child must not inherit its parent's model matrix";
+    }
 
     glDeleteBuffers(4, buffers);
 }
@@ -374,6 +385,24 @@ TEST_F(RenderObjectGLTest, ProgramZeroDrawsWithTheEarlierObjectsProgram)
         << "second object, program 0: still the first object's program, not fixed function";
 
     glDeleteProgram(program);
+}
+
+TEST_F(RenderObjectGLTest, MinusOneFromAFailedLoadIsHandedToOpenGL)
+{
+    RenderObject object;
+    object.program = -1;
+    object.texture = -1;
+    glActiveTexture(GL_TEXTURE1);
+
+    object.render();
+
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_VALUE)) << "program -1 must reach glUseProgram";
+    EXPECT_EQ(integer(GL_ACTIVE_TEXTURE), GL_TEXTURE0) << "texture -1 must select unit 0";
+    EXPECT_EQ(integer(GL_TEXTURE_BINDING_2D), -1) << "texture -1 must be bound";
+
+    // The compatibility profile made a texture of the name on binding.
+    const GLuint minusOne = ~0u;
+    glDeleteTextures(1, &minusOne);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/GlTestContext.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,6 +93,15 @@ GLuint makeCubeMap()
     glBindTexture(GL_TEXTURE_CUBE_MAP, name);
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     return name;
+}
+
+// The GL's own report of each call it rejected, in order.
+std::vector<std::string> rejectedCalls;
+
+void GLAPIENTRY recordError(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*)
+{
+    if (type == GL_DEBUG_TYPE_ERROR)
+        rejectedCalls.emplace_back(message);
 }
 
 // Counts the calls that reach it.
@@ -241,6 +251,37 @@ TEST_F(SkyBoxGLTest, ProgramReceivesTheCameraRangeAndStaysCurrent)
     EXPECT_EQ(range[0], 1.0f);
     EXPECT_EQ(range[1], 200.0f);
     EXPECT_NO_GL_ERROR("drawing with a program");
+}
+
+TEST_F(SkyBoxGLTest, ProgramMinusOneFromAFailedLoadIsHandedToOpenGL)
+{
+    // Only the GL's debug output shows that the uniform look-up was made: it
+    // fails on -1 without changing any state.
+    makeCamera({0, 0, 0}, {0, 0, 10}, {0, 1, 0});
+    SkyBox sky;
+    sky.program = -1;
+    sky.cubeMap = -1;
+    rejectedCalls.clear();
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(recordError, nullptr);
+    glEnable(GL_DEBUG_OUTPUT);
+    sky.render();
+    glDisable(GL_DEBUG_OUTPUT);
+    glDebugMessageCallback(nullptr, nullptr);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    const auto rejected = [](const char* call) {
+        return std::any_of(rejectedCalls.begin(), rejectedCalls.end(),
+                           [&](const std::string& message) { return message.find(call) != std::string::npos; });
+    };
+    EXPECT_TRUE(rejected("glUseProgram")) << "-1 must reach glUseProgram";
+    EXPECT_TRUE(rejected("glGetUniformLocation")) << "-1 is not 0: \"cameraRange\" must be looked up in it";
+    EXPECT_EQ(integerState(GL_TEXTURE_BINDING_CUBE_MAP), -1) << "cube map -1 must be bound";
+
+    // The compatibility profile made a texture of the name on binding.
+    const GLuint minusOne = ~0u;
+    glDeleteTextures(1, &minusOne);
 }
 
 TEST_F(SkyBoxGLTest, ModelViewStackIsLeftAsFound)

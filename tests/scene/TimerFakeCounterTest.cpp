@@ -58,6 +58,19 @@ TEST_F(TimerFakeCounterTest, FirstTimerFixesTheTickLengthForAllLaterTimers)
     EXPECT_EQ(elapsedSeconds(), 3.0f);
 }
 
+TEST_F(TimerFakeCounterTest, DifferenceIsTakenInDoubleDaysFromTheCounterOrigin)
+{
+    // About 11.6 days of a nanosecond counter: readings near 1e6 seconds, where
+    // a float resolves only 1/16 of a second.
+    auto& fake = fake_counter::state();
+    fake.frequency = 1000000000;
+    fake.ticks = 1000000000000000;
+    frameTimer = new Timer();
+
+    fake.ticks += 1234567891;
+    EXPECT_FLOAT_EQ(elapsedSeconds(), 1.234567891f);
+}
+
 TEST_F(TimerFakeCounterTest, FailedCounterReadUsesTheClockForThatReadingOnly)
 {
     auto& fake = fake_counter::state();

@@ -1,4 +1,5 @@
 // The frame timer on the host's real counter: it measures wall-clock time.
+#include "platform/PerformanceCounter.h"
 #include "scene/Globals.h"
 #include "scene/Timer.h"
 
@@ -23,6 +24,14 @@ TEST(TimerTest, ElapsedStartsNearZeroAndFollowsRealTime)
 
     delete frameTimer;
     frameTimer = nullptr;
+}
+
+TEST(TimerTest, FallBackClockCountsWallTimeSinceTheStart)
+{
+    const std::int32_t before = platform::clockMilliseconds();
+    EXPECT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(platform::clockMilliseconds() - before, 100) << "a sleep takes no processor time but must show";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <IL/il.h>
 #include <IL/ilut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -84,6 +85,28 @@ bool copyCurrentImageAsRgb8(FacePixels& face)
     return true;
 }
 
+// When a stage did not compile or a program did not link, prints the header
+// with the file's path and then the driver's log; prints nothing otherwise.
+// Shaders and programs share the signatures of their two queries.
+void reportBuildFailure(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC getParameter,
+                        PFNGLGETSHADERINFOLOGPROC getLog, const char* header, const std::string& path)
+{
+    GLint status = GL_FALSE;
+    getParameter(object, statusName, &status);
+    if (status == GL_TRUE)
+        return;
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 0)), '\0');
+    if (length > 0)
+        getLog(object, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    if (!log.empty() && log.back() != '\n')
+        log += '\n';
+    std::printf(header, path.c_str());
+    std::printf("%s", log.c_str());
+}
+
 }  // namespace
 
 // -- Construction and tear-down
@@ -141,12 +164,14 @@ int ResourceManager::loadShader(std::string path)
     const int vertexStage = compileShader(vertexPath, GL_VERTEX_SHADER);
     const int fragmentStage = compileShader(fragmentPath, GL_FRAGMENT_SHADER);
 
-    // NOTE: stage results and link status go unchecked: a failed stage (-1) is
-    // attached as is, which GL rejects, and the program is still handed out.
+    // NOTE: a failed stage (-1) is attached as is, which GL rejects, and the
+    // program is handed out whether it linked or not; a failure is only printed.
     const GLuint program = glCreateProgram();
     glAttachShader(program, static_cast<GLuint>(vertexStage));
     glAttachShader(program, static_cast<GLuint>(fragmentStage));
     glLinkProgram(program);
+    reportBuildFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program %s failed to link:\n",
+                       path);
 
     const int name = static_cast<int>(program);
     shaderCache[path] = name;
@@ -167,6 +192,8 @@ int ResourceManager::compileShader(std::string path, unsigned int stageType)
     const GLchar* text = source.c_str();
     glShaderSource(stage, 1, &text, nullptr);
     glCompileShader(stage);
+    reportBuildFailure(stage, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader %s failed to compile:\n",
+                       path);
 
     const int name = static_cast<int>(stage);
     shaderCache[path] = name;

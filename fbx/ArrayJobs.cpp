@@ -18,6 +18,9 @@ namespace {
 
 // File bytes allowed in use on top of the final size of the decoded arrays.
 constexpr std::uint64_t inputMargin = std::uint64_t(16) << 20;
+// Below this much decoded data per thread, starting a thread costs more than
+// it saves.
+constexpr std::uint64_t bytesPerThread = std::uint64_t(128) << 10;
 
 struct Planned {
     ArrayJob* job;
@@ -66,8 +69,9 @@ unsigned decodeThreads() {
 
 void decodeArrays(const Document& document, const FileData* file, std::vector<ArrayJob>& jobs, unsigned threads) {
     std::vector<Planned> planned = plan(document, jobs);
-    std::uint64_t limit = inputMargin;
-    for (const Planned& p : planned) limit += p.outputBytes;
+    std::uint64_t total = 0;
+    for (const Planned& p : planned) total += p.outputBytes;
+    const std::uint64_t limit = total + inputMargin;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -98,8 +102,8 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
     };
 
     std::vector<std::thread> workers;
-    const std::size_t extra = std::min<std::size_t>(threads, planned.size());
-    for (std::size_t i = 1; i < extra; ++i) {
+    const std::uint64_t useful = std::min<std::uint64_t>({threads, planned.size(), total / bytesPerThread});
+    for (std::uint64_t i = 1; i < useful; ++i) {
         try {
             workers.emplace_back(work);
         } catch (const std::system_error&) {

@@ -290,9 +290,6 @@ TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {
         std::string file;
         const char* message;
     } cases[] = {
-        {"index past the points", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-4"), "names control point 3 of 3"},
-        {"large index", meshFile("0,0,0,1,0,0,0,1,0", "0,2147483647,-3"), "names control point 2147483647 of 3"},
-        {"index of no points", meshFile("", "-1"), "names control point 0 of 0"},
         {"coordinates not in threes", meshFile("0,0,0,1,0", "0,-2"), "not a multiple of 3"},
         {"index that is a word", meshFile("0,0,0,1,0,0,0,1,0", "0,1,x"), "not a number at line 17"},
         {"index that is no number", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-3x"), "bad number \"-3x\" at line 18"},

@@ -110,6 +110,9 @@ void registerCallbacks()
 
 bool startViewer(int argc, char** argv)
 {
+    // A pipe or log file would otherwise get the messages only at exit, or
+    // never after a crash.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     glutInit(&argc, argv);
     parseCommandLine(argc, argv);
 

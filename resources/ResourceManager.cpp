@@ -10,10 +10,13 @@
 #include <GL/glu.h>
 #define ILUT_USE_OPENGL
 #include <IL/il.h>
+#include <IL/ilu.h>
 #include <IL/ilut.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -60,12 +63,24 @@ struct FacePixels {
 };
 
 // Copies the current DevIL image as 8-bit RGB, converting it first when the
-// decoder gave another layout (alpha, grey, palette, 16 bits). False when no
-// such copy can be made; nothing beyond the image's own data is read.
-bool copyCurrentImageAsRgb8(FacePixels& face)
+// decoder gave another layout (alpha, grey, palette, 16 bits), and scaled to
+// the size of `sizeSource` when one is given. False when no such copy can be
+// made; nothing beyond the image's own data is read.
+bool copyCurrentImageAsRgb8(FacePixels& face, const FacePixels* sizeSource)
 {
     if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
         if (!ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE))
+            return false;
+    }
+    // NOTE: GL leaves a cube map with faces of different sizes incomplete,
+    // and the whole sky then samples as black.
+    if (sizeSource && (ilGetInteger(IL_IMAGE_WIDTH) != sizeSource->width ||
+                       ilGetInteger(IL_IMAGE_HEIGHT) != sizeSource->height)) {
+        const ILint filter = iluGetInteger(ILU_FILTER);
+        iluImageParameter(ILU_FILTER, ILU_BILINEAR);
+        const bool scaled = iluScale(ILuint(sizeSource->width), ILuint(sizeSource->height), 1);
+        iluImageParameter(ILU_FILTER, ILenum(filter));
+        if (!scaled)
             return false;
     }
     const ILubyte* data = ilGetData();
@@ -82,6 +97,44 @@ bool copyCurrentImageAsRgb8(FacePixels& face)
     face.height = height;
     face.rgb.assign(data, data + needed);
     return true;
+}
+
+// NOTE: a mesh name that the table lacks is chosen by the scene file, so it is
+// opened only as a regular file below the working directory: a FIFO or device
+// would block start-up for good, and an absolute or ".." path reads anywhere.
+bool isRegularFileBelowWorkingDirectory(const std::string& name)
+{
+    const std::filesystem::path path(name);
+    if (path.empty() || path.has_root_path())
+        return false;
+    for (const auto& part : path) {
+        if (part == "..")
+            return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// When a stage did not compile or a program did not link, prints the header
+// with the file's path and then the driver's log; prints nothing otherwise.
+// Shaders and programs share the signatures of their two queries.
+void reportBuildFailure(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC getParameter,
+                        PFNGLGETSHADERINFOLOGPROC getLog, const char* header, const std::string& path)
+{
+    GLint status = GL_FALSE;
+    getParameter(object, statusName, &status);
+    if (status == GL_TRUE)
+        return;
+    GLint length = 0;
+    getParameter(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(std::max(length, 0)), '\0');
+    if (length > 0)
+        getLog(object, length, nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    if (!log.empty() && log.back() != '\n')
+        log += '\n';
+    std::printf(header, path.c_str());
+    std::printf("%s", log.c_str());
 }
 
 }  // namespace
@@ -141,12 +194,14 @@ int ResourceManager::loadShader(std::string path)
     const int vertexStage = compileShader(vertexPath, GL_VERTEX_SHADER);
     const int fragmentStage = compileShader(fragmentPath, GL_FRAGMENT_SHADER);
 
-    // NOTE: stage results and link status go unchecked: a failed stage (-1) is
-    // attached as is, which GL rejects, and the program is still handed out.
+    // NOTE: a failed stage (-1) is attached as is, which GL rejects, and the
+    // program is handed out whether it linked or not; a failure is only printed.
     const GLuint program = glCreateProgram();
     glAttachShader(program, static_cast<GLuint>(vertexStage));
     glAttachShader(program, static_cast<GLuint>(fragmentStage));
     glLinkProgram(program);
+    reportBuildFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program %s failed to link:\n",
+                       path);
 
     const int name = static_cast<int>(program);
     shaderCache[path] = name;
@@ -167,6 +222,8 @@ int ResourceManager::compileShader(std::string path, unsigned int stageType)
     const GLchar* text = source.c_str();
     glShaderSource(stage, 1, &text, nullptr);
     glCompileShader(stage);
+    reportBuildFailure(stage, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader %s failed to compile:\n",
+                       path);
 
     const int name = static_cast<int>(stage);
     shaderCache[path] = name;
@@ -180,13 +237,16 @@ int ResourceManager::loadTexture(std::string key)
     if (auto cached = textureCache.find(key); cached != textureCache.end())
         return cached->second;
     // One level deep: a table path is not looked up in the table again.
+    bool fromTable = false;
     if (auto row = materialTable.find(key); row != materialTable.end()) {
         key = row->second;
+        fromTable = true;
         if (auto cached = textureCache.find(key); cached != textureCache.end())
             return cached->second;
     }
 
-    const GLuint texture = ilutGLLoadImage(key.data());
+    const GLuint texture =
+        fromTable || isRegularFileBelowWorkingDirectory(key) ? ilutGLLoadImage(key.data()) : 0;
     if (texture == 0) {
         std::printf("file %s not found\n", key.c_str());
         return -1;
@@ -221,13 +281,14 @@ int ResourceManager::loadCubeMap(std::string folder)
     ilBindImage(image);
 
     // Every face is decoded before any goes up, so that a face that failed can
-    // be filled with black of the size the others have.
+    // be filled with black of the size the others have. Every face takes the
+    // size of the first that loaded.
     FacePixels faces[6];
     bool loaded[6] = {};
     const FacePixels* sizeSource = nullptr;
     for (int i = 0; i < 6; ++i) {
         const std::string facePath = folder + cubeFaceNames[i];
-        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i])) {
+        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i], sizeSource)) {
             std::printf("File %s could not be loaded!\n", facePath.c_str());
             continue;
         }

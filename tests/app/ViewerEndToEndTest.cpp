@@ -113,14 +113,20 @@ TEST(ViewerEndToEndTest, EmptyFolderReportsMissingDataDrawsNothingAndEndsOnEscap
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
 
+    // The reader's own reason comes first. Every line reaches the log file
+    // while the viewer still runs.
+    const std::string expected =
+        "Initialization failed! Error: cannot open \"models/divazivor/divazivor.fbx\": No such file or directory\n"
+        "Loading scene models/divazivor/divazivor.fbx failed!\n"
+        "file textures/noise.png not found\n"
+        "file shaders/ssao.shader not found\n";
+    for (int attempt = 0; attempt < 100 && viewer.output() != expected; ++attempt)
+        pause(0.1);
+    EXPECT_EQ(viewer.output(), expected) << "before exit";
+
     viewer.pressKey("Escape");
     EXPECT_EQ(viewer.waitForExit(30), 0);
-    // The reader's own reason comes first.
-    EXPECT_EQ(viewer.output(),
-              "Initialization failed! Error: cannot open \"models/divazivor/divazivor.fbx\": No such file or directory\n"
-              "Loading scene models/divazivor/divazivor.fbx failed!\n"
-              "file textures/noise.png not found\n"
-              "file shaders/ssao.shader not found\n");
+    EXPECT_EQ(viewer.output(), expected);
     std::filesystem::remove_all(folder);
 }
 

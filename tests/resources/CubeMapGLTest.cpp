@@ -199,6 +199,48 @@ TEST_F(CubeMapGLTest, FaceThatDoesNotLoadIsReportedOnceAndGoesUpBlack)
     }
 }
 
+TEST_F(CubeMapGLTest, FacesOfOtherSizesTakeTheSizeOfTheFirstLoadedFace)
+{
+    // Solid faces, so that a scaled face keeps its colour in every texel.
+    const auto solid = [](int face, int pixels) {
+        std::vector<uint8_t> rgb;
+        for (int p = 0; p < pixels; ++p)
+            rgb.insert(rgb.end(), {uint8_t(40 * face + 10), uint8_t(100 + face), uint8_t(200 - face)});
+        return rgb;
+    };
+    const struct {
+        const char* name;
+        int sizes[6][2];  // 0 x 0: the face file is missing
+        int side;
+    } cases[] = {
+        {"first face sets the size", {{4, 4}, {2, 2}, {8, 8}, {4, 2}, {4, 4}, {3, 5}}, 4},
+        {"first face missing, the second sets it", {{0, 0}, {2, 2}, {4, 4}, {4, 4}, {8, 8}, {4, 4}}, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string cube = std::string("cube ") + c.name + "/";
+        for (int face = 0; face < 6; ++face) {
+            const auto [width, height] = c.sizes[face];
+            if (width > 0)
+                writeFile(cube + faceFiles[face],
+                          encodePng(width, height, PngColour::rgb, 8, solid(face, width * height)));
+        }
+
+        StdoutCapture output;
+        manager.loadCubeMap(cube);
+        const std::string printed = output.text();
+        EXPECT_EQ(printed.find("could not be loaded") != std::string::npos, c.sizes[0][0] == 0) << c.name << printed;
+        for (int face = 0; face < 6; ++face) {
+            const FaceImage image = readFace(face);
+            EXPECT_EQ(image.width, c.side) << c.name << ", " << faceFiles[face];
+            EXPECT_EQ(image.height, c.side) << c.name << ", " << faceFiles[face];
+            const std::vector<uint8_t> expected =
+                c.sizes[face][0] > 0 ? solid(face, c.side * c.side) : std::vector<uint8_t>(3 * c.side * c.side, 0);
+            EXPECT_EQ(image.rgb, expected) << c.name << ", " << faceFiles[face];
+        }
+        EXPECT_NO_GL_ERROR(c.name);
+    }
+}
+
 TEST_F(CubeMapGLTest, FolderWithoutFacesStillGivesACachedCubeMap)
 {
     writeFaces("cube/");

@@ -38,6 +38,17 @@ std::set<std::string> cacheKeys(const ResourceManager& manager)
     return keys;
 }
 
+// The driver's log of a shader or program, ending in a line feed.
+std::string infoLog(GLuint object, PFNGLGETSHADERINFOLOGPROC getLog)
+{
+    char log[4096] = {};
+    getLog(object, sizeof log, nullptr, log);
+    std::string text = log;
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
 void drainGlErrors()
 {
     while (glGetError() != GL_NO_ERROR) {
@@ -210,19 +221,39 @@ TEST_F(ShaderLoadingGLTest, ProgramsAndStagesShareOneCache)
     EXPECT_EQ(manager.shaderCache.size(), 3u);
 }
 
-TEST_F(ShaderLoadingGLTest, GlslThatDoesNotCompileStillGivesACachedProgram)
+TEST_F(ShaderLoadingGLTest, GlslThatDoesNotCompileOrLinkIsReportedAndStillGivesACachedProgram)
 {
-    writeFile("broken.glsl", std::string("this is not GLSL"));
-    writeFile("d.shader", std::string("vs.glsl\nbroken.glsl"));
-    StdoutCapture output;
-    const int program = manager.loadShader("d.shader");
-    EXPECT_EQ(output.text(), "");
-    ASSERT_GT(program, 0);
-    EXPECT_EQ(manager.shaderCache.at("d.shader"), program);
+    const struct {
+        const char* name;
+        std::string fragment;
+        bool compiles;
+    } cases[] = {
+        {"fragment stage does not compile", "this is not GLSL", false},
+        {"stages compile but do not link", "#version 110\nvoid helper() {}\n", true},
+    };
+    for (const auto& c : cases) {
+        ResourceManager fresh;
+        writeFile("frag.glsl", c.fragment);
+        writeFile("d.shader", std::string("vs.glsl\nfrag.glsl"));
+        StdoutCapture output;
+        const int program = fresh.loadShader("d.shader");
+        const std::string printed = output.text();
+        ASSERT_GT(program, 0) << c.name;
+        EXPECT_EQ(fresh.shaderCache.at("d.shader"), program) << c.name;
+        const auto stage = static_cast<GLuint>(fresh.shaderCache.at("frag.glsl"));
 
-    GLint compiled = -1;
-    glGetShaderiv(static_cast<GLuint>(manager.shaderCache.at("broken.glsl")), GL_COMPILE_STATUS, &compiled);
-    EXPECT_EQ(compiled, GL_FALSE);
-    EXPECT_EQ(programParameter(program, GL_LINK_STATUS), GL_FALSE);
-    EXPECT_NO_GL_ERROR("loading a program whose fragment stage does not compile");
+        GLint compiled = -1;
+        glGetShaderiv(stage, GL_COMPILE_STATUS, &compiled);
+        EXPECT_EQ(compiled, c.compiles ? GL_TRUE : GL_FALSE) << c.name;
+        EXPECT_EQ(programParameter(program, GL_LINK_STATUS), GL_FALSE) << c.name;
+
+        // The file's name, then the driver's own words.
+        std::string expected;
+        if (!c.compiles)
+            expected += "shader frag.glsl failed to compile:\n" + infoLog(stage, glGetShaderInfoLog);
+        expected += "program d.shader failed to link:\n" + infoLog(GLuint(program), glGetProgramInfoLog);
+        EXPECT_EQ(printed, expected) << c.name;
+        EXPECT_NE(printed.find("error"), std::string::npos) << c.name << ": the driver's log is missing";
+        EXPECT_NO_GL_ERROR(c.name);
+    }
 }

@@ -2,7 +2,14 @@
 // images written into a scratch folder.
 #include "tests/resources/LoaderGLTest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 using namespace resource_test;
@@ -22,6 +29,37 @@ GLint parameter2D(GLenum name)
     glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
     return value;
 }
+
+// Notes whether anything opened the FIFO for reading while it lived, and lets
+// such a reader reach end of file instead of waiting for a writer for good.
+class FifoWatch {
+public:
+    explicit FifoWatch(std::string path) : path(std::move(path)) {}
+    ~FifoWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+    bool opened() const { return wasOpened; }
+
+private:
+    void watch()
+    {
+        while (!stop) {
+            // Opening the write end without blocking succeeds only while a reader has it open.
+            if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                wasOpened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::string path;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wasOpened{false};
+    std::thread thread{[this] { watch(); }};
+};
 
 }  // namespace
 
@@ -112,4 +150,40 @@ TEST_F(TextureLoadingGLTest, KeyWithoutLoadableImageFailsEachTimeWithItsPath)
         EXPECT_TRUE(manager.textureCache.empty()) << c.name;
     }
     EXPECT_NO_GL_ERROR("failed texture loads");
+}
+
+TEST_F(TextureLoadingGLTest, NameOutsideTheTableIsOpenedOnlyAsARegularFileBelowTheWorkingDirectory)
+{
+    const std::vector<uint8_t> rgb(12, 90);
+    writeFile("textures/ok.png", encodePng(2, 2, PngColour::rgb, 8, rgb));
+    ASSERT_EQ(::mkfifo("textures/pipe.png", 0600), 0);
+    const std::string absolute = folder.path() + "/textures/ok.png";
+    const std::string upAndBack = "../" + std::filesystem::path(folder.path()).filename().string() + "/textures/ok.png";
+
+    const struct {
+        const char* name;
+        std::string key;
+    } refused[] = {
+        {"FIFO", "textures/pipe.png"},
+        {"absolute path", absolute},
+        {"\"..\" out of the working directory and back", upAndBack},
+        {"\"..\" inside the working directory", "textures/../textures/ok.png"},
+    };
+    for (const auto& c : refused) {
+        FifoWatch watch("textures/pipe.png");
+        StdoutCapture output;
+        EXPECT_EQ(manager.loadTexture(c.key), -1) << c.name;
+        EXPECT_EQ(output.text(), "file " + c.key + " not found\n") << c.name;
+        EXPECT_FALSE(watch.opened()) << c.name << ": the FIFO was opened";
+        EXPECT_TRUE(manager.textureCache.empty()) << c.name;
+    }
+
+    // Plain relative names still load, from the folder or below it.
+    writeFile("ok.png", encodePng(2, 2, PngColour::rgb, 8, rgb));
+    for (const char* key : {"ok.png", "textures/ok.png", "./textures/ok.png"}) {
+        const int texture = manager.loadTexture(key);
+        EXPECT_GT(texture, 0) << key;
+        EXPECT_EQ(manager.textureCache.at(key), texture) << key;
+    }
+    EXPECT_NO_GL_ERROR("texture loads by path");
 }

@@ -1,6 +1,6 @@
 #include "tests/support/GlTestContext.h"
 
-#include <GL/freeglut.h>
+#include "tools/HiddenWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +13,7 @@ bool ensureContext()
         // freeglut ends the process when it cannot open the display; say why first.
         if (!std::getenv("DISPLAY"))
             return false;
-        int argc = 1;
-        char name[] = "gl-test";
-        char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(64, 64);
-        glutCreateWindow("gl-test");
-        glutHideWindow();
-        glewExperimental = GL_TRUE;
-        return glewInit() == GLEW_OK;
+        return openHiddenWindow("gl-test");
     }();
     return created;
 }

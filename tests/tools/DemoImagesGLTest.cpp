@@ -7,7 +7,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Globals.h"
 #include "tests/support/GlTestContext.h"
-#include "tests/tools/SsaoRig.h"
+#include "tools/SsaoRig.h"
 #include "tools/DemoTextures.h"
 #include "tools/SkySphere.h"
 

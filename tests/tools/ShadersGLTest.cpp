@@ -8,7 +8,7 @@
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "tests/support/GlTestContext.h"
-#include "tests/tools/SsaoRig.h"
+#include "tools/SsaoRig.h"
 #include "tools/FbxWriter.h"
 #include "tools/MeshBuilder.h"
 

@@ -1,9 +1,10 @@
-// The viewer's own start-up and frame, off-screen, for testing the shaders and
-// the demo data: a real ResourceManager working in the data folder, the
-// G-buffer, screen camera and SSAO quad of initPostProcessing, scenes from
-// loadScene, and the second pass drawn into a frame buffer of the rig's own so
-// it can be read back. Holds the application globals for its life and resets
-// them afterwards; one rig at a time. Needs a current GL context.
+// The viewer's own start-up and frame, off-screen, for the tests of the shaders
+// and the demo data and for measuring the occlusion: a real ResourceManager
+// working in the data folder, the G-buffer, screen camera and SSAO quad of
+// initPostProcessing, scenes from loadScene, and the second pass drawn into a
+// frame buffer of the rig's own so it can be read back. Holds the application
+// globals for its life and clears them afterwards; one rig at a time. Needs a
+// current GL context.
 #pragma once
 
 #include "tools/Vec3.h"
@@ -38,7 +39,8 @@ public:
     SsaoRig(const SsaoRig&) = delete;
     SsaoRig& operator=(const SsaoRig&) = delete;
 
-    // Both the G-buffer and the rig's output frame buffer are complete.
+    // The image libraries started, and both the G-buffer and the rig's output
+    // frame buffer are complete.
     bool complete() const { return complete_; }
 
     // The scene becomes `loadedScene`, owned by the rig; null when loading failed.
@@ -61,7 +63,7 @@ public:
     std::vector<unsigned char> readImage() const;
     // One attachment of the G-buffer (0..2), RGBA floats, bottom row first.
     std::vector<float> readAttachment(int index) const;
-    // Writes the final image as a PNG into the folder the test runs in, for looking at.
+    // Writes the final image as a PNG into the folder the rig was made in, for looking at.
     void saveImage(const std::string& name) const;
 
 private:

@@ -1,4 +1,4 @@
-#include "tests/tools/SsaoRig.h"
+#include "tools/SsaoRig.h"
 
 #include "app/PostProQuad.h"
 #include "app/PostProcessing.h"
@@ -8,10 +8,12 @@
 #include "scene/Globals.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "tests/app/Recording.h"
-#include "tests/resources/ResourceTestSupport.h"
 #include "tools/FileOutput.h"
 #include "tools/ImageFiles.h"
+
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <IL/ilut.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -81,8 +83,13 @@ SsaoRig::SsaoRig(int width, int height)
     : width_(width), height_(height), testFolder_(std::filesystem::current_path().string())
 {
     // Start-up as the viewer's, run in the data folder.
-    recording::resetGlobals();
-    resource_test::initImageLibraries();
+    static const bool imageLibraries = [] {
+        ilInit();
+        iluInit();
+        return ilutRenderer(ILUT_OPENGL) == IL_TRUE;
+    }();
+    complete_ = imageLibraries;
+    loadedScene = nullptr;
     std::filesystem::current_path(dataPath(""));
     // NOTE: a fresh context's unit 0: the cube map is bound there at load and
     // the sky shader reads it from there, while the quad leaves unit 3 active.
@@ -95,7 +102,7 @@ SsaoRig::SsaoRig(int width, int height)
     activeCamera = new Camera(Vector3{0, 0, -1}, Vector3{0, 0, 0}, Vector3{0, 1, 0}, true);
     cameraList->push_back(activeCamera);
     initPostProcessing();
-    complete_ = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
+    complete_ = complete_ && glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) == GL_FRAMEBUFFER_COMPLETE_EXT;
 
     // Where the viewer draws the second pass into the window.
     glGenFramebuffersEXT(1, &output_);
@@ -119,7 +126,15 @@ SsaoRig::~SsaoRig()
     delete cameraList;
     resourceManager->release();
     std::filesystem::current_path(testFolder_);
-    recording::resetGlobals();
+    // Nothing left pointing at what was freed.
+    loadedScene = nullptr;
+    postProQuad = nullptr;
+    cameraList = nullptr;
+    activeCamera = nullptr;
+    screenCamera = nullptr;
+    resourceManager = nullptr;
+    gBufferFramebuffer = 0;
+    depthRenderbuffer = 0;
 }
 
 // The viewer never frees these; a test process makes many rigs.

@@ -1,0 +1,17 @@
+#include "tools/HiddenWindow.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+bool openHiddenWindow(const char* name)
+{
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(name), nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(64, 64);
+    glutCreateWindow(name);
+    glutHideWindow();
+    glewExperimental = GL_TRUE;
+    return glewInit() == GLEW_OK;
+}

@@ -12,7 +12,7 @@
 // renderMode   1 final: colour x occlusion     6 occlusion alone
 //              2 split: plain left, final right 7 occlusion without the range check
 //              3 surface colour                 8 noise rotations, magnified
-//              4 linear depth                   9 view-space position
+//              4 depth, square root             9 view-space position
 //              5 view-space normals            10 occlusion without the noise turn
 
 uniform sampler2D texture0;  // surface colour
@@ -49,7 +49,25 @@ const vec3 kernel[16] = vec3[16](
     vec3(-0.1434, 0.2040, 0.0895),
     vec3(-0.0744, -0.5745, 0.1371));
 
-float occlusion(vec3 p, vec3 n, vec2 rotation, float rangeCheck)
+// Share (0..1) of the geometry pass's viewport at which a view-space point lands.
+vec2 toViewport(vec3 v)
+{
+    float focal = 0.5 / tan(viewFrustum.x * 0.5);
+    return vec2(v.x * viewFrustum.y, v.y) * (focal / -v.z) + 0.5;
+}
+
+bool inside(vec2 v)
+{
+    return all(greaterThanEqual(v, vec2(0.0))) && all(lessThanEqual(v, vec2(1.0)));
+}
+
+// `uv` is where the pixel's own position p was read. NOTE: the G-buffer keeps
+// its start-up size while the geometry pass draws the window's viewport into
+// it from the lower left: after a resize one viewport pixel is still one
+// G-buffer texel, but no longer one window pixel. p lies at the centre of the
+// texel read, so uv / toViewport(p) is the G-buffer's share of the viewport
+// (to within half a texel, least exact in the first few columns and rows).
+float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float rangeCheck)
 {
     // Tangent frame around the normal, turned by the rotation vector.
     vec3 turn = vec3(rotation, 0.0);
@@ -59,18 +77,18 @@ float occlusion(vec3 p, vec3 n, vec2 rotation, float rangeCheck)
     tangent = normalize(tangent);
     mat3 toView = mat3(tangent, cross(n, tangent), n);
 
-    // View space to texture coordinates: x scaled by height / width, then the perspective divide.
-    float focal = 0.5 / tan(viewFrustum.x * 0.5);
+    vec2 toGBuffer = uv / toViewport(p);
     float planeBias = 0.03 * radius;
     float occluded = 0.0;
     for (int i = 0; i < sampleCount; ++i) {
         vec3 s = p + toView * (kernel[i] * radius);
         if (s.z > -viewFrustum.z)
             continue;  // in front of the near plane
-        vec2 uv = vec2(s.x * viewFrustum.y, s.y) * (focal / -s.z) + 0.5;
-        if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))))
-            continue;  // off screen: nothing known there
-        vec3 q = texture2D(texture1, uv).xyz;
+        vec2 onViewport = toViewport(s);
+        vec2 at = onViewport * toGBuffer;
+        if (!inside(onViewport) || !inside(at))
+            continue;  // outside what the geometry pass drew: nothing known there
+        vec3 q = texture2D(texture1, at).xyz;
         vec3 d = q - p;
         if (q.z > s.z && dot(d, n) > planeBias)
             occluded += mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(d)), rangeCheck);
@@ -108,13 +126,14 @@ void main()
         result = abs(gl_FragCoord.x - viewPort.x * 0.5) < 1.5 ? vec3(1.0) : colour;
     } else {
         float ao = 1.0;
-        if (!sky) {
+        // After the window shrinks, texels the geometry pass did not reach hold the cleared position 0.
+        if (!sky && -position.z > near) {
             if (renderMode == 7)
-                ao = occlusion(position, normal, rotation, 0.0);
+                ao = occlusion(position, normal, uv, rotation, 0.0);
             else if (renderMode == 10)
-                ao = occlusion(position, normal, vec2(1.0, 0.0), 1.0);
+                ao = occlusion(position, normal, uv, vec2(1.0, 0.0), 1.0);
             else
-                ao = occlusion(position, normal, rotation, 1.0);
+                ao = occlusion(position, normal, uv, rotation, 1.0);
         }
         if (renderMode == 6 || renderMode == 7 || renderMode == 10)
             result = vec3(ao);

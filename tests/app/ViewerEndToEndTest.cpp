@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ struct RegionStats {
     double greyness = 0;    // mean of max(r, g, b) - min(r, g, b); 0 for grey pixels
     double darkShare = 0;   // share of pixels darker than 150
     double brightShare = 0; // share of pixels brighter than 190
+    double shadedShare = 0; // share of pixels darker than 230
 };
 
 // Statistics over the rows [top, bottom) given as fractions of the height.
@@ -51,11 +53,12 @@ RegionStats stats(const Image& image, double top, double bottom)
             result.greyness += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
             result.darkShare += value < 150;
             result.brightShare += value > 190;
+            result.shadedShare += value < 230;
             ++count;
         }
     }
     for (double* field : {&result.brightness, &result.detail, &result.greyness, &result.darkShare,
-                          &result.brightShare})
+                          &result.brightShare, &result.shadedShare})
         *field /= count;
     return result;
 }
@@ -88,6 +91,16 @@ Image waitForPicture(const ViewerProcess& viewer, Predicate looksRight)
 }
 
 bool isGrey(const Image& image) { return stats(image, 0.0, 1.0).greyness < 2; }
+bool isOcclusion(const Image& image)
+{
+    const RegionStats all = stats(image, 0.0, 1.0);
+    return all.greyness < 2 && all.brightShare > 0.5 && all.darkShare > 0.01;
+}
+// Shading in both halves of the picture: samples projected to the wrong place leave the upper half white.
+bool isOcclusionThroughout(const Image& image)
+{
+    return isOcclusion(image) && stats(image, 0.0, 0.5).shadedShare > 0.02 && stats(image, 0.5, 1.0).shadedShare > 0.02;
+}
 bool isTiledNoise(const Image& image) { return repeatShare(image, 64) > 0.95; }
 bool isColourful(const Image& image) { return stats(image, 0.5, 1.0).greyness > 20 && !isTiledNoise(image); }
 
@@ -160,11 +173,7 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
         {"4", "grey depth, the far sky white",
          [](const Image& image) { return isGrey(image) && stats(image, 0.0, 0.1).brightness > 230; }},
         {"9", "view-space positions in colour", isColourful},
-        {"6", "grey occlusion: open surfaces bright, creases dark",
-         [](const Image& image) {
-             const RegionStats all = stats(image, 0.0, 1.0);
-             return all.greyness < 2 && all.brightShare > 0.5 && all.darkShare > 0.01;
-         }},
+        {"6", "grey occlusion: open surfaces bright, creases dark", isOcclusion},
         {"5", "normals in colour, the sky black",
          [](const Image& image) { return isColourful(image) && stats(image, 0.0, 0.1).brightness < 15; }},
         {"colon", "grey occlusion without the noise", isGrey},
@@ -179,6 +188,23 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
         EXPECT_TRUE(step.looksRight(picture))
             << "key " << step.key << " should show " << step.look << "; brightness " << all.brightness
             << ", greyness " << all.greyness << ", sky brightness " << stats(picture, 0.0, 0.1).brightness;
+    }
+
+    // The G-buffer keeps its start-up size while the window is resized: the
+    // occlusion must still be found where the geometry pass drew it.
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{640, 480}}) {
+        ASSERT_TRUE(viewer.resize(width, height));
+        // Pressed again while waiting: the camera's lap may switch modes.
+        const Image occlusion = waitForPicture(viewer, [&](const Image& image) {
+            viewer.pressKey("6");
+            return image.width == width && image.height == height && isOcclusionThroughout(image);
+        });
+        const RegionStats all = stats(occlusion, 0.0, 1.0);
+        EXPECT_EQ(occlusion.width, width);
+        EXPECT_TRUE(isOcclusionThroughout(occlusion))
+            << width << " x " << height << ": dark share " << all.darkShare << ", bright share " << all.brightShare
+            << ", shaded share above " << stats(occlusion, 0.0, 0.5).shadedShare << ", below "
+            << stats(occlusion, 0.5, 1.0).shadedShare;
     }
 
     viewer.pressKey("Escape");

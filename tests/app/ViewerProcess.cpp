@@ -190,6 +190,19 @@ ViewerProcess::Geometry ViewerProcess::geometry() const
     return {x, y, attributes.width, attributes.height};
 }
 
+bool ViewerProcess::resize(int width, int height) const
+{
+    XResizeWindow(display_, window_, unsigned(width), unsigned(height));
+    XFlush(display_);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const Geometry now = geometry();
+        if (now.width == width && now.height == height)
+            return true;
+        pause(0.05);
+    }
+    return false;
+}
+
 void ViewerProcess::pressKey(const char* keyName) const
 {
     const KeySym symbol = XStringToKeysym(keyName);

@@ -38,6 +38,9 @@ public:
     };
     // The window's position on the screen and its size.
     [[nodiscard]] Geometry geometry() const;
+    // Resizes the window, as a window manager would on a user's drag, and waits
+    // until the server has done it; false on time-out.
+    [[nodiscard]] bool resize(int width, int height) const;
     // Presses and releases the key of an X key-symbol name ("Escape", "6", "colon").
     void pressKey(const char* keyName) const;
     // Waits for the viewer to end: its exit status, or -1 on time-out or signal.

@@ -2,7 +2,7 @@
 // type is the one wanted, through a reused scratch buffer otherwise.
 #include "fbx/ArrayDecoder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cmath>
 #include <cstring>
@@ -69,10 +69,7 @@ bool convertArray(const std::uint8_t* in, char type, ByteOrder order, std::size_
 ArrayDecoder::ArrayDecoder(const Document& document) : document_(document) {}
 
 ArrayDecoder::~ArrayDecoder() {
-    if (stream_) {
-        inflateEnd(stream_);
-        delete stream_;
-    }
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
 }
 
 bool ArrayDecoder::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
@@ -226,53 +223,26 @@ bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std
     return true;
 }
 
+// Whole-array decoding (the zlib wrapper and its checksum included): the
+// destination is exactly the declared size, so more data shows up as "no
+// space" and less as a short result.
 bool ArrayDecoder::inflate(const Property& array, void* out, std::size_t bytes, std::string& error) {
-    if (!stream_) {
-        stream_ = new z_stream{};
-        if (inflateInit(stream_) != Z_OK) {
-            delete stream_;
-            stream_ = nullptr;
-            return fail(error, "cannot start zlib", array.offset);
-        }
-    } else if (inflateReset(stream_) != Z_OK) {
-        return fail(error, "cannot reset zlib", array.offset);
-    }
-    // The payload of one array fits in 32 bits (its length field is 32-bit);
-    // the output may not, so feed it in chunks.
-    stream_->next_in = const_cast<Bytef*>(document_.data() + array.offset);
-    stream_->avail_in = static_cast<uInt>(array.length);
-    auto* next = static_cast<std::uint8_t*>(out);
-    std::size_t left = bytes;
-    int status = Z_OK;
-    // One spare byte tells "ends exactly" from "has more": inflate into a
-    // local byte once the destination is full.
-    std::uint8_t spare = 0;
-    while (status == Z_OK) {
-        if (left > 0) {
-            const auto chunk = static_cast<uInt>(left < (1u << 30) ? left : (1u << 30));
-            stream_->next_out = next;
-            stream_->avail_out = chunk;
-            status = ::inflate(stream_, Z_FINISH);
-            const std::size_t written = chunk - stream_->avail_out;
-            next += written;
-            left -= written;
-            if (status == Z_BUF_ERROR && stream_->avail_out == 0) status = Z_OK;
-        } else {
-            stream_->next_out = &spare;
-            stream_->avail_out = 1;
-            status = ::inflate(stream_, Z_FINISH);
-            if (stream_->avail_out == 0)
-                return fail(error, "compressed array inflates to more than its " + std::to_string(array.count) +
-                                       " values", array.offset);
-        }
-    }
-    if (status != Z_STREAM_END)
-        return fail(error, std::string("corrupt compressed array (zlib: ") +
-                               (stream_->msg ? stream_->msg : "truncated data") + ")", array.offset);
-    if (left != 0)
+    if (!decompressor_ && !(decompressor_ = libdeflate_alloc_decompressor()))
+        return fail(error, "out of memory for a zlib decompressor", array.offset);
+    std::uint8_t nothing = 0;
+    std::size_t written = 0;
+    switch (libdeflate_zlib_decompress(decompressor_, document_.data() + array.offset, array.length,
+                                       bytes ? out : &nothing, bytes, &written)) {
+    case LIBDEFLATE_SUCCESS:
+        if (written == bytes) return true;
         return fail(error, "compressed array inflates to fewer than its " + std::to_string(array.count) + " values",
                     array.offset);
-    return true;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return fail(error, "compressed array inflates to more than its " + std::to_string(array.count) + " values",
+                    array.offset);
+    default:
+        return fail(error, "corrupt compressed array (zlib data is damaged or cut short)", array.offset);
+    }
 }
 
 }  // namespace fbx

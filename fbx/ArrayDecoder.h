@@ -1,7 +1,8 @@
 // Decodes the numbers of one element as an array, straight into the
 // caller's buffer: a binary array (raw or zlib), a 6.x binary run of scalar
 // properties, or ASCII number text (the element's own values or its "a"
-// child). Holds one zlib stream and one scratch buffer, reused per array.
+// child). Holds one zlib decompressor and one scratch buffer, reused per
+// array.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include "fbx/Document.h"
 #include "fbx/Vector.h"
 
-struct z_stream_s;
+struct libdeflate_decompressor;
 
 namespace fbx {
 
@@ -46,7 +47,7 @@ private:
     bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
 
     const Document& document_;
-    z_stream_s* stream_ = nullptr;
+    libdeflate_decompressor* decompressor_ = nullptr;
     Buffer<std::uint8_t> scratch_;
 };
 

@@ -371,24 +371,17 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
         error = "out of memory for polygons at " + document_.location(document_.element(indices).offset);
         return false;
     }
-    const auto pointCount = static_cast<std::uint32_t>(mesh.controlPointCount());
     std::int32_t* v = vertices.data();
     std::int32_t* s = starts.data();
     std::size_t polygons = 0;
     s[0] = 0;
+    // An index past the control points is kept as the file has it: the
+    // mesh's user drops that polygon, not the whole file.
     for (std::size_t k = 0; k < total; ++k) {
-        std::int32_t index = v[k];
-        if (index < 0) {
-            index = ~index;
+        if (v[k] < 0) {
+            v[k] = ~v[k];
             s[++polygons] = static_cast<std::int32_t>(k + 1);
         }
-        if (static_cast<std::uint32_t>(index) >= pointCount) {
-            error = "polygon vertex " + std::to_string(k) + " names control point " + std::to_string(index) +
-                    " of " + std::to_string(pointCount) + " in \"" + mesh.objectName() + "\" at " +
-                    document_.location(document_.element(indices).offset);
-            return false;
-        }
-        v[k] = index;
     }
     if (total > 0 && static_cast<std::size_t>(s[polygons]) != total) s[++polygons] = static_cast<std::int32_t>(total);
     if (polygons == 0) {
@@ -401,7 +394,7 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
 
 template <typename Element>
 bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element,
-                                     std::string& error) {
+                                     bool& present, std::string& error) {
     std::string_view mode;
     const ElementId mapping = document_.findChild(source, "MappingInformationType");
     if (mapping != noElement && document_.stringValue(mapping, 0, mode)) element.setMappingMode(mappingModeFromText(mode));
@@ -409,7 +402,12 @@ bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, c
     if (reference != noElement && document_.stringValue(reference, 0, mode))
         element.setReferenceMode(referenceModeFromText(mode));
     const ElementId values = document_.findChild(source, valuesName);
-    if (values != noElement && !decoder_.decodeDoubles(values, element.directArray().storage(), error)) return false;
+    if (values == noElement) {
+        present = false;
+        return true;
+    }
+    present = true;
+    if (!decoder_.decodeDoubles(values, element.directArray().storage(), error)) return false;
     ElementId index = document_.findChild(source, indexName);
     // Some writers drop the "s": "NormalIndex".
     if (index == noElement && std::string_view(indexName) == "NormalsIndex") index = document_.findChild(source, "NormalIndex");
@@ -482,15 +480,17 @@ bool SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh, std::string& erro
                 if (type == "LayerElementUV" && uv == noElement) uv = findElement(type, typedIndex);
             }
         }
+        // An element without its values array counts as absent.
+        bool present = false;
         if (normal != noElement) {
             auto element = std::make_unique<LayerElementNormal>();
-            if (!buildLayerElement(normal, "Normals", "NormalsIndex", *element, error)) return false;
-            layer.setNormalElement(std::move(element));
+            if (!buildLayerElement(normal, "Normals", "NormalsIndex", *element, present, error)) return false;
+            if (present) layer.setNormalElement(std::move(element));
         }
         if (uv != noElement) {
             auto element = std::make_unique<LayerElementUv>();
-            if (!buildLayerElement(uv, "UV", "UVIndex", *element, error)) return false;
-            layer.setUvElement(std::move(element));
+            if (!buildLayerElement(uv, "UV", "UVIndex", *element, present, error)) return false;
+            if (present) layer.setUvElement(std::move(element));
         }
     }
     return true;

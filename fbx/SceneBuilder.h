@@ -58,7 +58,7 @@ private:
     bool buildLayers(ElementId geometry, Mesh& mesh, std::string& error);
     template <typename Element>
     bool buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element,
-                           std::string& error);
+                           bool& present, std::string& error);
     std::string text(ElementId element, std::size_t i) const;
 
     const Document& document_;

@@ -9,18 +9,23 @@
 // (6.x writes long lists over many lines, continuation lines start with ",").
 #include "fbx/AsciiParser.h"
 
+#include <string_view>
+
 namespace fbx {
 
 namespace {
 
 constexpr int maxDepth = 64;
+constexpr std::string_view quoteEscape = "&quot;";
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '|' || c == '-' || c == '.'; }
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+// Letters, '#' and parentheses for what exporters print for non-finite
+// values ("1.#IND", "-nan(ind)").
 bool isNumberChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-           c == '+' || c == '#';
+           c == '+' || c == '#' || c == '(' || c == ')';
 }
 
 }  // namespace
@@ -44,6 +49,15 @@ void AsciiParser::skipSpace() {
             break;
         }
     }
+}
+
+// A bare word that spells infinity or NaN ("inf", "nan(ind)") is a number.
+bool AsciiParser::atNonFiniteWord() const {
+    if (pos_ >= size_ || !isNameStart(text_[pos_]) || atElementName()) return false;
+    std::size_t p = pos_;
+    while (p < size_ && isNumberChar(text_[p])) ++p;
+    double value = 0.0;
+    return parseAsciiNumber(text_ + pos_, text_ + p, value);
 }
 
 // A name followed by ':' starts an element; a name alone is a bare-word value.
@@ -121,10 +135,26 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
             p.type = 'S';
             p.offset = start + 1;
             p.length = pos_ - start - 1;
+            // Exporters write a double quote inside a string as "&quot;".
+            const std::string_view text(text_ + p.offset, p.length);
+            if (text.find(quoteEscape) != std::string_view::npos) {
+                std::string decoded;
+                for (std::size_t i = 0; i < text.size();) {
+                    if (text.compare(i, quoteEscape.size(), quoteEscape) == 0) {
+                        decoded += '"';
+                        i += quoteEscape.size();
+                    } else {
+                        decoded += text[i++];
+                    }
+                }
+                p.length = decoded.size();
+                p.offset = document_.addDecodedString(std::move(decoded));
+                p.encoding = 1;
+            }
             properties.push_back(p);
             ++pos_;
             lastWasNumber = false;
-        } else if (isNumberStart(c)) {
+        } else if (isNumberStart(c) || atNonFiniteWord()) {
             while (pos_ < size_ && isNumberChar(text_[pos_])) ++pos_;
             if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < 0xffffffffu) {
                 Property& run = properties.back();

@@ -21,6 +21,7 @@ private:
     bool parseValues(ElementId element, std::string& error);
     void skipSpace();
     bool atElementName() const;
+    bool atNonFiniteWord() const;
     bool fail(std::string& error, const std::string& what, std::size_t offset) const;
 
     const char* text_;

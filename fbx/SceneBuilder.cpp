@@ -396,24 +396,17 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
         error = "out of memory for polygons at " + document_.location(document_.element(indices).offset);
         return false;
     }
-    const auto pointCount = static_cast<std::uint32_t>(mesh.controlPointCount());
     std::int32_t* v = vertices.data();
     std::int32_t* s = starts.data();
     std::size_t polygons = 0;
     s[0] = 0;
+    // An index past the control points is kept as the file has it: the
+    // mesh's user drops that polygon, not the whole file.
     for (std::size_t k = 0; k < total; ++k) {
-        std::int32_t index = v[k];
-        if (index < 0) {
-            index = ~index;
+        if (v[k] < 0) {
+            v[k] = ~v[k];
             s[++polygons] = static_cast<std::int32_t>(k + 1);
         }
-        if (static_cast<std::uint32_t>(index) >= pointCount) {
-            error = "polygon vertex " + std::to_string(k) + " names control point " + std::to_string(index) +
-                    " of " + std::to_string(pointCount) + " in \"" + mesh.objectName() + "\" at " +
-                    document_.location(document_.element(indices).offset);
-            return false;
-        }
-        v[k] = index;
     }
     if (total > 0 && static_cast<std::size_t>(s[polygons]) != total) s[++polygons] = static_cast<std::int32_t>(total);
     if (polygons == 0) {
@@ -425,7 +418,7 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
 }
 
 template <typename Element>
-void SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, const char* indexName,
+bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, const char* indexName,
                                      Element& element) {
     std::string_view mode;
     const ElementId mapping = document_.findChild(source, "MappingInformationType");
@@ -434,11 +427,13 @@ void SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, c
     if (reference != noElement && document_.stringValue(reference, 0, mode))
         element.setReferenceMode(referenceModeFromText(mode));
     const ElementId values = document_.findChild(source, valuesName);
-    if (values != noElement) decodeLater(values, element.directArray().storage());
+    if (values == noElement) return false;
+    decodeLater(values, element.directArray().storage());
     ElementId index = document_.findChild(source, indexName);
     // Some writers drop the "s": "NormalIndex".
     if (index == noElement && std::string_view(indexName) == "NormalsIndex") index = document_.findChild(source, "NormalIndex");
     if (index != noElement) decodeLater(index, element.indexArray().storage());
+    return true;
 }
 
 void SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh) {
@@ -506,15 +501,14 @@ void SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh) {
                 if (type == "LayerElementUV" && uv == noElement) uv = findElement(type, typedIndex);
             }
         }
+        // An element without its values array counts as absent.
         if (normal != noElement) {
             auto element = std::make_unique<LayerElementNormal>();
-            buildLayerElement(normal, "Normals", "NormalsIndex", *element);
-            layer.setNormalElement(std::move(element));
+            if (buildLayerElement(normal, "Normals", "NormalsIndex", *element)) layer.setNormalElement(std::move(element));
         }
         if (uv != noElement) {
             auto element = std::make_unique<LayerElementUv>();
-            buildLayerElement(uv, "UV", "UVIndex", *element);
-            layer.setUvElement(std::move(element));
+            if (buildLayerElement(uv, "UV", "UVIndex", *element)) layer.setUvElement(std::move(element));
         }
     }
 }

@@ -65,7 +65,8 @@ private:
     bool buildPolygons(ElementId indices, Mesh& mesh, std::string& error);
     void buildLayers(ElementId geometry, Mesh& mesh);
     template <typename Element>
-    void buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element);
+    // False (nothing kept for later) when the element has no values array.
+    bool buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element);
     std::string text(ElementId element, std::size_t i) const;
 
     const Document& document_;

@@ -16,7 +16,9 @@ using namespace fbxtest;
 
 namespace {
 
-// Imports or fails cleanly; with an import, the mesh data stays in bounds.
+// Imports or fails cleanly; with an import, polygons cover the index array
+// and name no negative control point (an index past the points is the
+// mesh conversion's to drop).
 void expectCleanOutcome(const std::string& bytes, const std::string& what) {
     Import import;
     if (!import.bytes(bytes)) {
@@ -26,9 +28,8 @@ void expectCleanOutcome(const std::string& bytes, const std::string& what) {
     for (fbx::Node* node : allNodes(import.root())) {
         const fbx::Mesh* mesh = node->meshAttribute();
         if (!mesh) continue;
-        for (int k = 0; k < mesh->polygonVertexTotal(); ++k)
-            ASSERT_LT(static_cast<unsigned>(mesh->polygonVertices()[k]), static_cast<unsigned>(mesh->controlPointCount()))
-                << what;
+        ASSERT_EQ(mesh->polygonStart(mesh->polygonCount()), mesh->polygonVertexTotal()) << what;
+        for (int k = 0; k < mesh->polygonVertexTotal(); ++k) ASSERT_GE(mesh->polygonVertices()[k], 0) << what;
     }
 }
 

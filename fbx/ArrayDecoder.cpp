@@ -103,6 +103,26 @@ bool ArrayDecoder::describe(ElementId element, Source& source, std::string& erro
     return true;
 }
 
+void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_t& offset,
+                           std::uint64_t& bytes) const {
+    count = offset = bytes = 0;
+    Source source;
+    std::string ignored;
+    if (!describe(element, source, ignored)) return;
+    count = source.count;
+    if (source.array) {
+        offset = source.array->offset;
+        bytes = source.array->length;
+        return;
+    }
+    const Element& values = document_.element(source.values);
+    if (values.propertyCount == 0) return;
+    const Property& first = document_.property(values.firstProperty);
+    const Property& last = document_.property(values.firstProperty + values.propertyCount - 1);
+    offset = first.offset;
+    bytes = last.offset + last.length - first.offset;
+}
+
 bool ArrayDecoder::decodeDoubles(ElementId element, Buffer<double>& out, std::string& error) {
     Source source;
     if (!describe(element, source, error)) return false;

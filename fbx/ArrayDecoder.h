@@ -29,6 +29,10 @@ public:
     [[nodiscard]] bool decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error);
     // x, y, z triples into points with w = 1; the count must divide by 3.
     [[nodiscard]] bool decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error);
+    // For planning: the numbers the element holds and the file bytes
+    // [offset, offset + bytes) they are read from; all 0 when it holds none
+    // (decoding then says why).
+    void measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes) const;
 
 private:
     // Where an element's numbers are.

@@ -142,7 +142,7 @@ bool Importer::importScene(Scene* scene, const ImportOptions*) {
         close();
         return fail(std::string("the ") + registry_.readerExtension(format_) + " reader cannot import scenes");
     }
-    SceneBuilder builder(*document_, version_, *scene);
+    SceneBuilder builder(*document_, version_, *scene, file_.get());
     std::string error;
     const bool ok = builder.build(error);
     close();

@@ -463,7 +463,12 @@ TEST_F(SceneImportGLTest, NormalsAndTexCoordsAreReadByTheirMappingAndReference)
         std::vector<float> expectedUvs;
         bool message;
     } cases[] = {
-        {"by control point, index to direct", "ByControlPoint", "IndexToDirect",
+        {"by vertice, direct: what exporters write per control point", "ByVertice", "Direct",
+         {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, -1}, {},
+         {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, -1},
+         {0, 0, 1, 0, 1, 1, 0, 1}, {},
+         {0, 0, 1, 0, 1, 1, 0, 1}, false},
+        {"by control point (the same, as older files name it), index to direct", "ByControlPoint", "IndexToDirect",
          {1, 0, 0, 0, 1, 0}, {1, 0, 1, 0},
          {0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0},
          {0.5, 0.5, 1, 1}, {1, 1, 0, 0},

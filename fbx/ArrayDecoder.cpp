@@ -4,17 +4,24 @@
 
 #include <libdeflate.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "fbx/ByteOrder.h"
+#include "fbx/FileData.h"
 
 namespace fbx {
 
 namespace {
 
 bool isArrayType(char type) { return arrayElementSize(type) != 0; }
+
+// Whether an ASCII number token ends at `p`: a separator, a comment or the end.
+bool atTokenEnd(const char* p, const char* end) {
+    return p == end || *p == ' ' || *p == ',' || *p == '\n' || *p == '\t' || *p == '\r' || *p == ';';
+}
 
 bool fitsInt32(double v) {
     return std::isfinite(v) && v == std::floor(v) && v >= std::numeric_limits<std::int32_t>::min() &&
@@ -66,7 +73,7 @@ bool convertArray(const std::uint8_t* in, char type, ByteOrder order, std::size_
 
 }  // namespace
 
-ArrayDecoder::ArrayDecoder(const Document& document) : document_(document) {}
+ArrayDecoder::ArrayDecoder(const Document& document, const FileData* file) : document_(document), file_(file) {}
 
 ArrayDecoder::~ArrayDecoder() {
     if (decompressor_) libdeflate_free_decompressor(decompressor_);
@@ -103,9 +110,10 @@ bool ArrayDecoder::describe(ElementId element, Source& source, std::string& erro
     return true;
 }
 
-void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_t& offset,
-                           std::uint64_t& bytes) const {
+void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes,
+                           bool& text) const {
     count = offset = bytes = 0;
+    text = false;
     Source source;
     std::string ignored;
     if (!describe(element, source, ignored)) return;
@@ -117,6 +125,7 @@ void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_
     }
     const Element& values = document_.element(source.values);
     if (values.propertyCount == 0) return;
+    text = !document_.binary();
     const Property& first = document_.property(values.firstProperty);
     const Property& last = document_.property(values.firstProperty + values.propertyCount - 1);
     offset = first.offset;
@@ -196,6 +205,7 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
 
 bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std::string& error) const {
     const Element& e = document_.element(element);
+    const char* text = reinterpret_cast<const char*>(document_.data());
     auto* doubles = static_cast<double*>(out);
     auto* integers = static_cast<std::int32_t*>(out);
     std::size_t k = 0;
@@ -204,7 +214,33 @@ bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std
         if (p.type == 'N') {
             const char* cursor = reinterpret_cast<const char*>(document_.data() + p.offset);
             const char* end = cursor + p.length;
+            const char* dropped = cursor;
             for (std::uint32_t n = 0; n < p.count; ++n, ++k) {
+                if (file_ && static_cast<std::uint64_t>(cursor - dropped) >= textWindow) {
+                    file_->dropPages(static_cast<std::uint64_t>(dropped - text), static_cast<std::uint64_t>(cursor - dropped));
+                    dropped = cursor;
+                }
+                // One pass for a plain number: from_chars finds its end, which
+                // must be where the token ends; anything else takes the full path.
+                while (cursor < end && (*cursor == ' ' || *cursor == ',' || *cursor == '\n' || *cursor == '\t' ||
+                                        *cursor == '\r'))
+                    ++cursor;
+                const char* digits = cursor < end && *cursor == '+' ? cursor + 1 : cursor;
+                if (target == Target::Double) {
+                    const auto parsed = std::from_chars(digits, end, doubles[k]);
+                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end)) {
+                        cursor = parsed.ptr;
+                        continue;
+                    }
+                } else {
+                    std::int64_t v = 0;
+                    const auto parsed = std::from_chars(digits, end, v);
+                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end) && fitsInt32(v)) {
+                        integers[k] = static_cast<std::int32_t>(v);
+                        cursor = parsed.ptr;
+                        continue;
+                    }
+                }
                 const char* tokenEnd = cursor;
                 const char* token = nextAsciiToken(cursor, end, tokenEnd);
                 cursor = tokenEnd;

@@ -16,9 +16,13 @@ struct libdeflate_decompressor;
 
 namespace fbx {
 
+class FileData;
+
 class ArrayDecoder {
 public:
-    explicit ArrayDecoder(const Document& document);
+    // `file`, when given, holds the document's bytes and lets number text
+    // already decoded go.
+    explicit ArrayDecoder(const Document& document, const FileData* file = nullptr);
     ~ArrayDecoder();
     ArrayDecoder(const ArrayDecoder&) = delete;
     ArrayDecoder& operator=(const ArrayDecoder&) = delete;
@@ -31,8 +35,11 @@ public:
     [[nodiscard]] bool decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error);
     // For planning: the numbers the element holds and the file bytes
     // [offset, offset + bytes) they are read from; all 0 when it holds none
-    // (decoding then says why).
-    void measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes) const;
+    // (decoding then says why). Of number text (`text`), at most
+    // `textWindow` bytes are in memory at once.
+    void measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes,
+                 bool& text) const;
+    static constexpr std::uint64_t textWindow = std::uint64_t(2) << 20;
 
 private:
     // Where an element's numbers are.
@@ -51,6 +58,7 @@ private:
     bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
 
     const Document& document_;
+    const FileData* file_;
     libdeflate_decompressor* decompressor_ = nullptr;
     Buffer<std::uint8_t> scratch_;
 };

@@ -26,6 +26,7 @@ struct Planned {
     ArrayJob* job;
     std::uint64_t inputOffset = 0;
     std::uint64_t inputBytes = 0;
+    std::uint64_t inputInUse = 0;  // at most at once
     std::uint64_t outputBytes = 0;
 };
 
@@ -45,7 +46,9 @@ std::vector<Planned> plan(const Document& document, std::vector<ArrayJob>& jobs)
     for (ArrayJob& job : jobs) {
         Planned p{&job};
         std::uint64_t count = 0;
-        decoder.measure(job.element, count, p.inputOffset, p.inputBytes);
+        bool text = false;
+        decoder.measure(job.element, count, p.inputOffset, p.inputBytes, text);
+        p.inputInUse = text ? std::min(p.inputBytes, ArrayDecoder::textWindow) : p.inputBytes;
         p.outputBytes = std::visit(
             [count](auto* buffer) -> std::uint64_t {
                 using Value = std::remove_reference_t<decltype((*buffer)[0])>;
@@ -55,7 +58,7 @@ std::vector<Planned> plan(const Document& document, std::vector<ArrayJob>& jobs)
         planned.push_back(p);
     }
     std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) {
-        return a.inputBytes + a.outputBytes > b.inputBytes + b.outputBytes;
+        return a.inputInUse + a.outputBytes > b.inputInUse + b.outputBytes;
     });
     return planned;
 }
@@ -80,23 +83,23 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
     std::uint64_t inUse = 0;  // outputs of started arrays and inputs of running ones
     auto startable = [&] {
         return next == planned.size() || running == 0 ||
-               inUse + planned[next].inputBytes + planned[next].outputBytes <= limit;
+               inUse + planned[next].inputInUse + planned[next].outputBytes <= limit;
     };
     auto work = [&] {
-        ArrayDecoder decoder(document);
+        ArrayDecoder decoder(document, file);
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait(lock, startable);
             if (next == planned.size()) return;
             const Planned& p = planned[next++];
             ++running;
-            inUse += p.inputBytes + p.outputBytes;
+            inUse += p.inputInUse + p.outputBytes;
             lock.unlock();
             p.job->ok = std::visit(Decode{decoder, p.job->element, p.job->error}, p.job->out);
             if (file) file->dropPages(p.inputOffset, p.inputBytes);
             lock.lock();
             --running;
-            inUse -= p.inputBytes;
+            inUse -= p.inputInUse;
             changed.notify_all();
         }
     };

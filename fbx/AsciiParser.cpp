@@ -11,11 +11,15 @@
 
 #include <string_view>
 
+#include "fbx/FileData.h"
+
 namespace fbx {
 
 namespace {
 
 constexpr int maxDepth = 64;
+// Text read is let go in steps of this size.
+constexpr std::size_t textWindow = std::size_t(4) << 20;
 constexpr std::string_view quoteEscape = "&quot;";
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -23,15 +27,31 @@ bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c =
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
 // Letters, '#' and parentheses for what exporters print for non-finite
 // values ("1.#IND", "-nan(ind)").
-bool isNumberChar(char c) {
+constexpr bool numberCharByDefinition(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
            c == '+' || c == '#' || c == '(' || c == ')';
 }
+// A table: number lists are most of a large file's text.
+struct NumberChars {
+    bool table[256] = {};
+    constexpr NumberChars() {
+        for (int c = 0; c < 256; ++c) table[c] = numberCharByDefinition(static_cast<char>(c));
+    }
+};
+constexpr NumberChars numberChars;
+bool isNumberChar(char c) { return numberChars.table[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& document)
-    : text_(reinterpret_cast<const char*>(data)), size_(size), document_(document) {}
+AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& document, const FileData* file)
+    : text_(reinterpret_cast<const char*>(data)), size_(size), document_(document), file_(file) {}
+
+void AsciiParser::dropReadText() {
+    if (file_ && pos_ - dropped_ >= textWindow) {
+        file_->dropPages(dropped_, pos_ - dropped_);
+        dropped_ = pos_;
+    }
+}
 
 bool AsciiParser::fail(std::string& error, const std::string& what, std::size_t offset) const {
     error = what + " at " + document_.location(offset);
@@ -78,6 +98,7 @@ bool AsciiParser::parse(std::string& error) {
 bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std::string& error) {
     ElementId previous = noElement;
     for (;;) {
+        dropReadText();
         skipSpace();
         if (pos_ >= size_) {
             if (inBraces) return fail(error, "unexpected end of file inside a \"{\" block", pos_);
@@ -110,6 +131,28 @@ bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std:
             if (!parseElements(id, depth + 1, true, error)) return false;
         }
     }
+}
+
+// The rest of a plain list "n, n, n" in one tight loop: each number joins
+// the run as the general loop would have it join. Stops before anything
+// else (a comment, an empty value, a non-number), which the general loop
+// then takes up where this one left off.
+void AsciiParser::scanNumberList(Property& run) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const std::uint64_t before = run.count;
+    std::size_t p = pos_;
+    while (run.count < 0xffffffffu) {
+        while (p < size_ && blank(text_[p])) ++p;
+        if (p >= size_ || text_[p] != ',') break;
+        ++p;
+        while (p < size_ && blank(text_[p])) ++p;
+        if (p >= size_ || !isNumberStart(text_[p])) break;
+        while (p < size_ && isNumberChar(text_[p])) ++p;
+        ++run.count;
+        pos_ = p;
+        if ((run.count & 0xffff) == 0) dropReadText();
+    }
+    if (run.count != before) run.length = pos_ - run.offset;
 }
 
 bool AsciiParser::parseValues(ElementId id, std::string& error) {
@@ -168,6 +211,7 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
                 properties.push_back(p);
             }
             lastWasNumber = true;
+            scanNumberList(properties.back());
         } else if (c == '*') {
             ++pos_;
             while (pos_ < size_ && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;

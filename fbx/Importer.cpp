@@ -114,7 +114,7 @@ bool Importer::openData() {
         close();
         return fail("not an FBX file: neither the binary header nor FBX text");
     }
-    AsciiParser parser(data, size, *document_);
+    AsciiParser parser(data, size, *document_, file_.get());
     if (!parser.parse(error)) {
         close();
         return fail("malformed ASCII FBX: " + error);

@@ -3,6 +3,7 @@
 // chosen by extension, the walk (order, nesting, the camera group's name), and
 // on corpus files and small fixtures the meshes' buffers read back from GL.
 #include "tests/resources/SceneImportTestSupport.h"
+#include "tests/support/FbxCorpus.h"
 
 #include "fbx/Manager.h"
 #include "scene/Camera.h"
@@ -22,11 +23,6 @@ using namespace scene_import_test;
 using fbxwriter::FbxFormat;
 
 namespace {
-
-std::string corpusFile(const std::string& name)
-{
-    return std::string(FBX_CORPUS_DIR) + "/" + name;
-}
 
 // Triangles that the OBJ twin of a corpus file draws: n - 2 per face of n vertices.
 int objTriangleCount(const std::string& path)
@@ -219,6 +215,7 @@ TEST_F(SceneImportGLTest, EmptySceneGivesTheSkyBoxAlone)
 
 TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* name;
         const char* file;
@@ -245,7 +242,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetImport();
-        Scene* scene = load(corpusFile(c.file));
+        Scene* scene = load(fbx_corpus::path(c.file));
         ASSERT_NE(scene, nullptr) << c.name << ": " << output;
         const std::vector<RenderObject*> objects = meshObjects(scene);
         if (c.meshes) {
@@ -276,7 +273,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
             }
         }
         if (c.obj) {
-            EXPECT_EQ(triangles, objTriangleCount(corpusFile(c.obj))) << c.name;
+            EXPECT_EQ(triangles, objTriangleCount(fbx_corpus::path(c.obj))) << c.name;
         }
         EXPECT_EQ(activeCamera, nullptr) << c.name;
         EXPECT_NO_GL_ERROR(c.name);
@@ -285,6 +282,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
 
 TEST_F(SceneImportGLTest, NormalsOfExportedCubesPointOutward)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     // Every exporter here writes normals per polygon vertex: read as stored
     // they would be the first eight of the face normals, not the corners'.
     const struct {
@@ -299,7 +297,7 @@ TEST_F(SceneImportGLTest, NormalsOfExportedCubesPointOutward)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         resetImport();
-        const std::vector<RenderObject*> objects = meshObjects(load(corpusFile(c.file)));
+        const std::vector<RenderObject*> objects = meshObjects(load(fbx_corpus::path(c.file)));
         ASSERT_EQ(objects.size(), 1u) << c.file << ": " << output;
         const std::vector<float> positions = bufferFloats(objects[0]->vertexBuffer);
         const std::vector<float> normals = bufferFloats(objects[0]->normalBuffer);

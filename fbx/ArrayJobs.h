@@ -28,11 +28,12 @@ struct ArrayJob {
     std::string error;  // what and where, when !ok
 };
 
-// Decodes every job on up to `threads` threads, largest first, and returns
-// once all are done; each job keeps its own outcome. While the decoded
-// arrays grow, the file bytes of arrays already decoded are given back
-// (`file`, when not null), and no array starts whose input and output would
-// take the memory in use beyond the final size of all arrays plus a margin.
+// Decodes every job on up to `threads` threads, largest parts first, and
+// returns once all are done; each job keeps its own outcome (that of its
+// first failing part). While the decoded arrays grow, the file bytes already
+// decoded are given back (`file`, when not null), and no part starts whose
+// input and output would take the memory in use beyond the final size of all
+// arrays plus a margin.
 void decodeArrays(const Document& document, const FileData* file, std::vector<ArrayJob>& jobs, unsigned threads);
 
 // The threads an import uses: one per core.

@@ -4,7 +4,8 @@
 //
 // NOTE: scalar properties that follow each other with one type are kept as a
 // single "run" (a 6.x binary array is thousands of D properties; an ASCII
-// number list is one text span). A run of n values counts as n values.
+// number list is one text span, or a few for a long list, which are then
+// decoded in parallel). A run of n values counts as n values.
 #pragma once
 
 #include <cstdint>

@@ -2,19 +2,26 @@
 // type is the one wanted, through a reused scratch buffer otherwise.
 #include "fbx/ArrayDecoder.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "fbx/ByteOrder.h"
+#include "fbx/FileData.h"
 
 namespace fbx {
 
 namespace {
 
 bool isArrayType(char type) { return arrayElementSize(type) != 0; }
+
+// Whether an ASCII number token ends at `p`: a separator, a comment or the end.
+bool atTokenEnd(const char* p, const char* end) {
+    return p == end || *p == ' ' || *p == ',' || *p == '\n' || *p == '\t' || *p == '\r' || *p == ';';
+}
 
 bool fitsInt32(double v) {
     return std::isfinite(v) && v == std::floor(v) && v >= std::numeric_limits<std::int32_t>::min() &&
@@ -66,13 +73,10 @@ bool convertArray(const std::uint8_t* in, char type, ByteOrder order, std::size_
 
 }  // namespace
 
-ArrayDecoder::ArrayDecoder(const Document& document) : document_(document) {}
+ArrayDecoder::ArrayDecoder(const Document& document, const FileData* file) : document_(document), file_(file) {}
 
 ArrayDecoder::~ArrayDecoder() {
-    if (stream_) {
-        inflateEnd(stream_);
-        delete stream_;
-    }
+    if (decompressor_) libdeflate_free_decompressor(decompressor_);
 }
 
 bool ArrayDecoder::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
@@ -106,48 +110,56 @@ bool ArrayDecoder::describe(ElementId element, Source& source, std::string& erro
     return true;
 }
 
-bool ArrayDecoder::decodeDoubles(ElementId element, Buffer<double>& out, std::string& error) {
+void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes,
+                           bool& text) const {
+    count = offset = bytes = 0;
+    text = false;
     Source source;
-    if (!describe(element, source, error)) return false;
-    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
-    return decode(source, Target::Double, out.data(), error);
+    std::string ignored;
+    if (!describe(element, source, ignored)) return;
+    count = source.count;
+    if (source.array) {
+        offset = source.array->offset;
+        bytes = source.array->length;
+        return;
+    }
+    const Element& values = document_.element(source.values);
+    if (values.propertyCount == 0) return;
+    text = !document_.binary();
+    const Property& first = document_.property(values.firstProperty);
+    const Property& last = document_.property(values.firstProperty + values.propertyCount - 1);
+    offset = first.offset;
+    bytes = last.offset + last.length - first.offset;
 }
 
-bool ArrayDecoder::decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error) {
-    Source source;
-    if (!describe(element, source, error)) return false;
-    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
-    return decode(source, Target::Int32, out.data(), error);
+std::string ArrayDecoder::outOfMemory(ElementId element) const {
+    return "out of memory for an array at " + document_.location(document_.element(element).offset);
 }
 
-bool ArrayDecoder::decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error) {
-    Source source;
-    if (!describe(element, source, error)) return false;
+std::string ArrayDecoder::notTriples(ElementId element, std::size_t count) const {
     const Element& e = document_.element(element);
-    if (source.count % 3 != 0)
-        return fail(error, "\"" + std::string(e.name) + "\" holds " + std::to_string(source.count) +
-                               " numbers, not a multiple of 3", e.offset);
-    const std::size_t points = source.count / 3;
-    if (!out.allocate(points)) return fail(error, "out of memory for an array", e.offset);
-    if (points == 0) return true;
-    // NOTE: the triples are decoded into the last 3/4 of the points' own
-    // memory and spread forward in place: point k is written over bytes that
-    // only triples before k+1 occupied, so no scratch and no second buffer.
-    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-    std::uint8_t* triples = bytes + points * sizeof(double);
-    if (!decode(source, Target::Double, triples, error)) return false;
-    for (std::size_t k = 0; k < points; ++k) {
+    return "\"" + std::string(e.name) + "\" holds " + std::to_string(count) + " numbers, not a multiple of 3 at " +
+           document_.location(e.offset);
+}
+
+// NOTE: the triples are decoded into the last 3/4 of the points' own memory
+// and spread forward in place: point k is written over bytes that only
+// triples before k+1 occupied, so no scratch and no second buffer.
+void ArrayDecoder::spreadPoints(Buffer<Vector4>& points) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(points.data());
+    const std::uint8_t* triples = bytes + points.size() * sizeof(double);
+    for (std::size_t k = 0; k < points.size(); ++k) {
         double xyz[3];
         std::memcpy(xyz, triples + k * sizeof xyz, sizeof xyz);
         const Vector4 point{{xyz[0], xyz[1], xyz[2], 1.0}};
         std::memcpy(bytes + k * sizeof(Vector4), &point, sizeof point);
     }
-    return true;
 }
 
-bool ArrayDecoder::decode(const Source& source, Target target, void* out, std::string& error) {
+bool ArrayDecoder::decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                              std::string& error) {
     if (source.array) return decodeArray(*source.array, target, out, error);
-    return decodeValues(source.values, target, out, error);
+    return decodeValues(source.values, first, count, target, out, error);
 }
 
 bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, std::string& error) {
@@ -177,17 +189,45 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
     return true;
 }
 
-bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std::string& error) const {
+bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                                std::string& error) const {
     const Element& e = document_.element(element);
+    const char* text = reinterpret_cast<const char*>(document_.data());
     auto* doubles = static_cast<double*>(out);
     auto* integers = static_cast<std::int32_t*>(out);
     std::size_t k = 0;
-    for (std::uint32_t i = 0; i < e.propertyCount; ++i) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
         const Property& p = document_.property(e.firstProperty + i);
         if (p.type == 'N') {
             const char* cursor = reinterpret_cast<const char*>(document_.data() + p.offset);
             const char* end = cursor + p.length;
+            const char* dropped = cursor;
             for (std::uint32_t n = 0; n < p.count; ++n, ++k) {
+                if (file_ && static_cast<std::uint64_t>(cursor - dropped) >= textWindow) {
+                    file_->dropPages(static_cast<std::uint64_t>(dropped - text), static_cast<std::uint64_t>(cursor - dropped));
+                    dropped = cursor;
+                }
+                // One pass for a plain number: from_chars finds its end, which
+                // must be where the token ends; anything else takes the full path.
+                while (cursor < end && (*cursor == ' ' || *cursor == ',' || *cursor == '\n' || *cursor == '\t' ||
+                                        *cursor == '\r'))
+                    ++cursor;
+                const char* digits = cursor < end && *cursor == '+' ? cursor + 1 : cursor;
+                if (target == Target::Double) {
+                    const auto parsed = std::from_chars(digits, end, doubles[k]);
+                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end)) {
+                        cursor = parsed.ptr;
+                        continue;
+                    }
+                } else {
+                    std::int64_t v = 0;
+                    const auto parsed = std::from_chars(digits, end, v);
+                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end) && fitsInt32(v)) {
+                        integers[k] = static_cast<std::int32_t>(v);
+                        cursor = parsed.ptr;
+                        continue;
+                    }
+                }
                 const char* tokenEnd = cursor;
                 const char* token = nextAsciiToken(cursor, end, tokenEnd);
                 cursor = tokenEnd;
@@ -226,53 +266,26 @@ bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std
     return true;
 }
 
+// Whole-array decoding (the zlib wrapper and its checksum included): the
+// destination is exactly the declared size, so more data shows up as "no
+// space" and less as a short result.
 bool ArrayDecoder::inflate(const Property& array, void* out, std::size_t bytes, std::string& error) {
-    if (!stream_) {
-        stream_ = new z_stream{};
-        if (inflateInit(stream_) != Z_OK) {
-            delete stream_;
-            stream_ = nullptr;
-            return fail(error, "cannot start zlib", array.offset);
-        }
-    } else if (inflateReset(stream_) != Z_OK) {
-        return fail(error, "cannot reset zlib", array.offset);
-    }
-    // The payload of one array fits in 32 bits (its length field is 32-bit);
-    // the output may not, so feed it in chunks.
-    stream_->next_in = const_cast<Bytef*>(document_.data() + array.offset);
-    stream_->avail_in = static_cast<uInt>(array.length);
-    auto* next = static_cast<std::uint8_t*>(out);
-    std::size_t left = bytes;
-    int status = Z_OK;
-    // One spare byte tells "ends exactly" from "has more": inflate into a
-    // local byte once the destination is full.
-    std::uint8_t spare = 0;
-    while (status == Z_OK) {
-        if (left > 0) {
-            const auto chunk = static_cast<uInt>(left < (1u << 30) ? left : (1u << 30));
-            stream_->next_out = next;
-            stream_->avail_out = chunk;
-            status = ::inflate(stream_, Z_FINISH);
-            const std::size_t written = chunk - stream_->avail_out;
-            next += written;
-            left -= written;
-            if (status == Z_BUF_ERROR && stream_->avail_out == 0) status = Z_OK;
-        } else {
-            stream_->next_out = &spare;
-            stream_->avail_out = 1;
-            status = ::inflate(stream_, Z_FINISH);
-            if (stream_->avail_out == 0)
-                return fail(error, "compressed array inflates to more than its " + std::to_string(array.count) +
-                                       " values", array.offset);
-        }
-    }
-    if (status != Z_STREAM_END)
-        return fail(error, std::string("corrupt compressed array (zlib: ") +
-                               (stream_->msg ? stream_->msg : "truncated data") + ")", array.offset);
-    if (left != 0)
+    if (!decompressor_ && !(decompressor_ = libdeflate_alloc_decompressor()))
+        return fail(error, "out of memory for a zlib decompressor", array.offset);
+    std::uint8_t nothing = 0;
+    std::size_t written = 0;
+    switch (libdeflate_zlib_decompress(decompressor_, document_.data() + array.offset, array.length,
+                                       bytes ? out : &nothing, bytes, &written)) {
+    case LIBDEFLATE_SUCCESS:
+        if (written == bytes) return true;
         return fail(error, "compressed array inflates to fewer than its " + std::to_string(array.count) + " values",
                     array.offset);
-    return true;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return fail(error, "compressed array inflates to more than its " + std::to_string(array.count) + " values",
+                    array.offset);
+    default:
+        return fail(error, "corrupt compressed array (zlib data is damaged or cut short)", array.offset);
+    }
 }
 
 }  // namespace fbx

@@ -9,24 +9,52 @@
 // (6.x writes long lists over many lines, continuation lines start with ",").
 #include "fbx/AsciiParser.h"
 
+#include <string_view>
+
+#include "fbx/FileData.h"
+
 namespace fbx {
 
 namespace {
 
 constexpr int maxDepth = 64;
+// A long number list becomes runs of at most this many values, which are
+// decoded on different threads.
+constexpr std::uint32_t maxRunValues = 1u << 16;
+// Text read is let go in steps of this size.
+constexpr std::size_t textWindow = std::size_t(4) << 20;
+constexpr std::string_view quoteEscape = "&quot;";
 
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '|' || c == '-' || c == '.'; }
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-bool isNumberChar(char c) {
+// Letters, '#' and parentheses for what exporters print for non-finite
+// values ("1.#IND", "-nan(ind)").
+constexpr bool numberCharByDefinition(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-           c == '+' || c == '#';
+           c == '+' || c == '#' || c == '(' || c == ')';
 }
+// A table: number lists are most of a large file's text.
+struct NumberChars {
+    bool table[256] = {};
+    constexpr NumberChars() {
+        for (int c = 0; c < 256; ++c) table[c] = numberCharByDefinition(static_cast<char>(c));
+    }
+};
+constexpr NumberChars numberChars;
+bool isNumberChar(char c) { return numberChars.table[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
-AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& document)
-    : text_(reinterpret_cast<const char*>(data)), size_(size), document_(document) {}
+AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& document, const FileData* file)
+    : text_(reinterpret_cast<const char*>(data)), size_(size), document_(document), file_(file) {}
+
+void AsciiParser::dropReadText() {
+    if (file_ && pos_ - dropped_ >= textWindow) {
+        file_->dropPages(dropped_, pos_ - dropped_);
+        dropped_ = pos_;
+    }
+}
 
 bool AsciiParser::fail(std::string& error, const std::string& what, std::size_t offset) const {
     error = what + " at " + document_.location(offset);
@@ -44,6 +72,15 @@ void AsciiParser::skipSpace() {
             break;
         }
     }
+}
+
+// A bare word that spells infinity or NaN ("inf", "nan(ind)") is a number.
+bool AsciiParser::atNonFiniteWord() const {
+    if (pos_ >= size_ || !isNameStart(text_[pos_]) || atElementName()) return false;
+    std::size_t p = pos_;
+    while (p < size_ && isNumberChar(text_[p])) ++p;
+    double value = 0.0;
+    return parseAsciiNumber(text_ + pos_, text_ + p, value);
 }
 
 // A name followed by ':' starts an element; a name alone is a bare-word value.
@@ -64,6 +101,7 @@ bool AsciiParser::parse(std::string& error) {
 bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std::string& error) {
     ElementId previous = noElement;
     for (;;) {
+        dropReadText();
         skipSpace();
         if (pos_ >= size_) {
             if (inBraces) return fail(error, "unexpected end of file inside a \"{\" block", pos_);
@@ -98,6 +136,28 @@ bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std:
     }
 }
 
+// The rest of a plain list "n, n, n" in one tight loop: each number joins
+// the run as the general loop would have it join. Stops before anything
+// else (a comment, an empty value, a non-number), which the general loop
+// then takes up where this one left off.
+void AsciiParser::scanNumberList(Property& run) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    dropReadText();
+    const std::uint64_t before = run.count;
+    std::size_t p = pos_;
+    while (run.count < maxRunValues) {
+        while (p < size_ && blank(text_[p])) ++p;
+        if (p >= size_ || text_[p] != ',') break;
+        ++p;
+        while (p < size_ && blank(text_[p])) ++p;
+        if (p >= size_ || !isNumberStart(text_[p])) break;
+        while (p < size_ && isNumberChar(text_[p])) ++p;
+        ++run.count;
+        pos_ = p;
+    }
+    if (run.count != before) run.length = pos_ - run.offset;
+}
+
 bool AsciiParser::parseValues(ElementId id, std::string& error) {
     std::vector<Property>& properties = document_.properties();
     const std::size_t firstOfElement = properties.size();
@@ -121,12 +181,28 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
             p.type = 'S';
             p.offset = start + 1;
             p.length = pos_ - start - 1;
+            // Exporters write a double quote inside a string as "&quot;".
+            const std::string_view text(text_ + p.offset, p.length);
+            if (text.find(quoteEscape) != std::string_view::npos) {
+                std::string decoded;
+                for (std::size_t i = 0; i < text.size();) {
+                    if (text.compare(i, quoteEscape.size(), quoteEscape) == 0) {
+                        decoded += '"';
+                        i += quoteEscape.size();
+                    } else {
+                        decoded += text[i++];
+                    }
+                }
+                p.length = decoded.size();
+                p.offset = document_.addDecodedString(std::move(decoded));
+                p.encoding = 1;
+            }
             properties.push_back(p);
             ++pos_;
             lastWasNumber = false;
-        } else if (isNumberStart(c)) {
+        } else if (isNumberStart(c) || atNonFiniteWord()) {
             while (pos_ < size_ && isNumberChar(text_[pos_])) ++pos_;
-            if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < 0xffffffffu) {
+            if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < maxRunValues) {
                 Property& run = properties.back();
                 ++run.count;
                 run.length = pos_ - run.offset;
@@ -138,6 +214,7 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
                 properties.push_back(p);
             }
             lastWasNumber = true;
+            scanNumberList(properties.back());
         } else if (c == '*') {
             ++pos_;
             while (pos_ < size_ && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;

@@ -3,6 +3,8 @@
 // first. T must be trivially copyable.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -35,8 +37,18 @@ public:
     [[nodiscard]] bool allocate(std::size_t count) {
         clear();
         if (count == 0) return true;
-        if (count > static_cast<std::size_t>(-1) / sizeof(T)) return false;
-        data_ = static_cast<T*>(std::malloc(count * sizeof(T)));
+        if (count > static_cast<std::size_t>(-1) / sizeof(T) - hugePage) return false;
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < hugePage) {
+            data_ = static_cast<T*>(std::malloc(bytes));
+        } else {
+            // NOTE: large arrays ask for 2 MiB pages: first-touch faults of
+            // 4 KiB pages cost more than decoding the data into them.
+            void* memory = nullptr;
+            if (posix_memalign(&memory, hugePage, bytes) != 0) memory = nullptr;
+            if (memory) madvise(memory, bytes & ~(hugePage - 1), MADV_HUGEPAGE);
+            data_ = static_cast<T*>(memory);
+        }
         if (!data_) return false;
         size_ = count;
         return true;
@@ -65,6 +77,8 @@ public:
     const T& operator[](std::size_t i) const { return data_[i]; }
 
 private:
+    static constexpr std::size_t hugePage = std::size_t(2) << 20;
+
     T* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -14,6 +14,41 @@ namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
 
+bool sameLetters(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lowerCase[i]) return false;
+    }
+    return true;
+}
+
+// What exporters print for infinities and NaNs, in any letter case: inf,
+// infinity, infty, nan, snan, nan(ind), and the MSVC forms 1.#INF, 1.#IND,
+// 1.#QNAN (with any digits after them, as in 1.#INF00).
+bool parseNonFinite(std::string_view text, double& out) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.size() > 3 && text.compare(0, 3, "1.#") == 0) {
+        text.remove_prefix(3);
+        while (!text.empty() && text.back() >= '0' && text.back() <= '9') text.remove_suffix(1);
+        if (sameLetters(text, "ind") || sameLetters(text, "qnan") || sameLetters(text, "snan")) text = "nan";
+    }
+    if (sameLetters(text, "inf") || sameLetters(text, "infinity") || sameLetters(text, "infty")) {
+        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    if (text.size() > 5 && text.back() == ')' && sameLetters(text.substr(0, 4), "nan(")) text = "nan";
+    if (sameLetters(text, "nan") || sameLetters(text, "snan") || sameLetters(text, "qnan")) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool loadBinaryScalar(const std::uint8_t* p, char type, ByteOrder order, double& asDouble, std::int64_t& asInteger,
@@ -53,9 +88,10 @@ std::size_t arrayElementSize(char type) {
 }
 
 bool parseAsciiNumber(const char* begin, const char* end, double& out) {
-    if (begin != end && *begin == '+') ++begin;
-    const auto result = std::from_chars(begin, end, out);
-    return result.ec == std::errc() && result.ptr == end;
+    const char* digits = begin != end && *begin == '+' ? begin + 1 : begin;
+    const auto result = std::from_chars(digits, end, out);
+    if (result.ec == std::errc() && result.ptr == end) return true;
+    return parseNonFinite(std::string_view(begin, static_cast<std::size_t>(end - begin)), out);
 }
 
 bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out) {
@@ -93,6 +129,7 @@ void Document::reset(const std::uint8_t* data, std::size_t size, bool binary, By
     order_ = order;
     elements_.clear();
     properties_.clear();
+    decodedStrings_.clear();
     elements_.push_back(Element{});
 }
 
@@ -109,6 +146,11 @@ ElementId Document::addElement(ElementId parent, ElementId previousSibling, std:
         elements_[parent].firstChild = id;
     }
     return id;
+}
+
+std::uint64_t Document::addDecodedString(std::string text) {
+    decodedStrings_.push_back(std::move(text));
+    return decodedStrings_.size() - 1;
 }
 
 ElementId Document::findChild(ElementId parent, std::string_view name) const {
@@ -166,6 +208,10 @@ bool Document::stringValue(ElementId id, std::size_t i, std::string_view& out) c
     std::size_t within = 0;
     const Property* p = locate(id, i, within);
     if (!p || (p->type != 'S' && p->type != 'W')) return false;
+    if (p->type == 'S' && !binary_ && p->encoding == 1) {
+        out = decodedStrings_[static_cast<std::size_t>(p->offset)];
+        return true;
+    }
     out = std::string_view(reinterpret_cast<const char*>(data_ + p->offset), static_cast<std::size_t>(p->length));
     return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,8 @@ struct Property {
     std::uint64_t length = 0;   // payload bytes: string, raw, array data, ASCII run text
     std::uint32_t count = 1;    // values in a run, elements of an array
     char type = 0;
-    std::uint8_t encoding = 0;  // arrays: 0 raw, 1 zlib
+    std::uint8_t encoding = 0;  // arrays: 0 raw, 1 zlib; ASCII strings: 1 when
+                                // unescaped, `offset` then counts decoded strings
 };
 
 // One node record ("Name: values { children }").
@@ -78,6 +80,8 @@ public:
     ElementId addElement(ElementId parent, ElementId previousSibling, std::string_view name, std::uint64_t offset);
     Element& mutableElement(ElementId id) { return elements_[id]; }
     std::vector<Property>& properties() { return properties_; }
+    // Keeps the text of a string the file wrote with escapes; returns its index.
+    std::uint64_t addDecodedString(std::string text);
 
 private:
     // The property holding value i, and i's index within it.
@@ -91,6 +95,7 @@ private:
     ByteOrder order_ = ByteOrder::Little;
     std::vector<Element> elements_;
     std::vector<Property> properties_;
+    std::deque<std::string> decodedStrings_;  // a deque: views into them stay valid
 };
 
 // Parses one number token of ASCII text; false when it is not a whole number

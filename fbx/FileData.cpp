@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,8 +43,9 @@ bool FileData::map(const std::string& fileName, std::string& error) {
         data_ = &nothing;
         return true;
     }
-    // The file is read front to back once: ask for it up front.
-    void* mapping = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Not populated up front: pages come in as they are read, and those of
+    // decoded arrays are dropped again (dropPages).
+    void* mapping = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (mapping == MAP_FAILED) {
         error = "cannot map \"" + fileName + "\": " + std::strerror(errno);
@@ -53,6 +55,14 @@ bool FileData::map(const std::string& fileName, std::string& error) {
     mapping_ = mapping;
     data_ = static_cast<const std::uint8_t*>(mapping);
     return true;
+}
+
+void FileData::dropPages(std::uint64_t offset, std::uint64_t length) const {
+    if (!mapping_ || offset >= size_) return;
+    static const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t begin = (offset + page - 1) / page * page;
+    const std::uint64_t end = std::min<std::uint64_t>(offset + length, size_) / page * page;
+    if (end > begin) madvise(static_cast<std::uint8_t*>(mapping_) + begin, end - begin, MADV_DONTNEED);
 }
 
 void FileData::copy(const void* data, std::size_t size) {

@@ -21,6 +21,10 @@ public:
     [[nodiscard]] bool map(const std::string& fileName, std::string& error);
     void copy(const void* data, std::size_t size);
 
+    // Lets the pages wholly inside [offset, offset + length) go from memory
+    // when they are a file mapping; reading them again reads the file again.
+    void dropPages(std::uint64_t offset, std::uint64_t length) const;
+
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
 

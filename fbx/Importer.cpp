@@ -114,7 +114,7 @@ bool Importer::openData() {
         close();
         return fail("not an FBX file: neither the binary header nor FBX text");
     }
-    AsciiParser parser(data, size, *document_);
+    AsciiParser parser(data, size, *document_, file_.get());
     if (!parser.parse(error)) {
         close();
         return fail("malformed ASCII FBX: " + error);
@@ -142,7 +142,7 @@ bool Importer::importScene(Scene* scene, const ImportOptions*) {
         close();
         return fail(std::string("the ") + registry_.readerExtension(format_) + " reader cannot import scenes");
     }
-    SceneBuilder builder(*document_, version_, *scene);
+    SceneBuilder builder(*document_, version_, *scene, file_.get());
     std::string error;
     const bool ok = builder.build(error);
     close();

@@ -1,6 +1,6 @@
 // A polygon mesh: control points, polygons as lists of control-point indices,
-// and layers of per-vertex data. Every index a polygon holds names a control
-// point (the importer refuses files where it would not).
+// and layers of per-vertex data. Indices are kept as the file has them: one
+// may lie past the control points, and users check before they index.
 #pragma once
 
 #include <cstdint>

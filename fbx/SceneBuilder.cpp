@@ -74,15 +74,20 @@ ReferenceMode referenceModeFromText(std::string_view text) {
     return ReferenceMode::Direct;
 }
 
-SceneBuilder::SceneBuilder(const Document& document, int version, Scene& scene)
-    : document_(document), version_(version), scene_(scene), decoder_(document) {}
+SceneBuilder::SceneBuilder(const Document& document, int version, Scene& scene, const FileData* file,
+                           unsigned threads)
+    : document_(document), version_(version), scene_(scene), file_(file), threads_(threads) {}
 
 bool SceneBuilder::build(std::string& error) {
     scene_.clear();
     scene_.setFileVersion(version_);
     nodeTemplate_ = findTemplate("Model");
-    const bool ok = version_ >= 7000 ? buildModern(error) : buildLegacy(error);
-    return ok && linkTree(error);
+    if (version_ >= 7000) {
+        buildModern();
+    } else {
+        buildLegacy();
+    }
+    return decodeArrays(error) && linkTree(error);
 }
 
 std::string SceneBuilder::text(ElementId element, std::size_t i) const {
@@ -92,7 +97,7 @@ std::string SceneBuilder::text(ElementId element, std::size_t i) const {
 
 // -- 7.x layout
 
-bool SceneBuilder::buildModern(std::string& error) {
+void SceneBuilder::buildModern() {
     enum class Kind { Geometry, Attribute };
     struct Object {
         ElementId element;
@@ -132,7 +137,7 @@ bool SceneBuilder::buildModern(std::string& error) {
     }
 
     const ElementId connections = document_.findChild(Document::root, "Connections");
-    if (connections == noElement) return true;
+    if (connections == noElement) return;
     for (ElementId c = document_.firstChild(connections); c != noElement; c = document_.nextSibling(c)) {
         if (document_.element(c).name != "C") continue;
         std::string_view type;
@@ -156,7 +161,7 @@ bool SceneBuilder::buildModern(std::string& error) {
             const std::string subclass = text(o.element, 2);
             if (o.kind == Kind::Geometry && subclass == "Mesh") {
                 Mesh* mesh = scene_.createAttribute<Mesh>(name);
-                if (!buildMesh(o.element, *mesh, error)) return false;
+                buildMesh(o.element, *mesh);
                 o.built = mesh;
             } else {
                 o.built = scene_.createAttribute<NodeAttribute>(name, attributeTypeFromText(subclass));
@@ -164,12 +169,11 @@ bool SceneBuilder::buildModern(std::string& error) {
         }
         models_[static_cast<std::size_t>(parentModel->second)].attributes.push_back(o.built);
     }
-    return true;
 }
 
 // -- 6.x layout
 
-bool SceneBuilder::buildLegacy(std::string& error) {
+void SceneBuilder::buildLegacy() {
     static const std::string rootKey = "Model::Scene";
     std::unordered_map<std::string, int> modelIndex;
 
@@ -197,7 +201,7 @@ bool SceneBuilder::buildLegacy(std::string& error) {
             NodeAttribute* attribute = nullptr;
             if (attributeType == AttributeType::Mesh) {
                 Mesh* mesh = scene_.createAttribute<Mesh>(name);
-                if (!buildMesh(e, *mesh, error)) return false;
+                buildMesh(e, *mesh);
                 attribute = mesh;
             } else {
                 attribute = scene_.createAttribute<NodeAttribute>(name, attributeType);
@@ -207,7 +211,7 @@ bool SceneBuilder::buildLegacy(std::string& error) {
     }
 
     const ElementId connections = document_.findChild(Document::root, "Connections");
-    if (connections == noElement) return true;
+    if (connections == noElement) return;
     for (ElementId c = document_.firstChild(connections); c != noElement; c = document_.nextSibling(c)) {
         if (document_.element(c).name != "Connect") continue;
         std::string_view type, child, parent;
@@ -223,7 +227,6 @@ bool SceneBuilder::buildLegacy(std::string& error) {
         const auto parentModel = modelIndex.find(parentKey);
         if (parentModel != modelIndex.end()) connect(childModel->second, parentModel->second);
     }
-    return true;
 }
 
 // -- Node tree
@@ -346,19 +349,41 @@ void SceneBuilder::readNodeProperties(Model& model) {
 
 // -- Meshes
 
-bool SceneBuilder::buildMesh(ElementId geometry, Mesh& mesh, std::string& error) {
+template <typename Value>
+void SceneBuilder::decodeLater(ElementId element, Buffer<Value>& out, Mesh* polygonsOf) {
+    ArrayJob job;
+    job.element = element;
+    job.out = &out;
+    arrays_.push_back(std::move(job));
+    polygonsOf_.push_back(polygonsOf);
+}
+
+// Failures are reported in the order the arrays were laid out, as if each
+// had been decoded in its turn.
+bool SceneBuilder::decodeArrays(std::string& error) {
+    fbx::decodeArrays(document_, file_, arrays_, threads_);
+    for (std::size_t i = 0; i < arrays_.size(); ++i) {
+        if (!arrays_[i].ok) {
+            error = arrays_[i].error;
+            return false;
+        }
+        if (polygonsOf_[i] && !buildPolygons(arrays_[i].element, *polygonsOf_[i], error)) return false;
+    }
+    return true;
+}
+
+void SceneBuilder::buildMesh(ElementId geometry, Mesh& mesh) {
     const ElementId vertices = document_.findChild(geometry, "Vertices");
-    if (vertices != noElement && !decoder_.decodePoints(vertices, mesh.controlPointStorage(), error)) return false;
+    if (vertices != noElement) decodeLater(vertices, mesh.controlPointStorage());
     const ElementId indices = document_.findChild(geometry, "PolygonVertexIndex");
-    if (indices != noElement && !buildPolygons(indices, mesh, error)) return false;
-    return buildLayers(geometry, mesh, error);
+    if (indices != noElement) decodeLater(indices, mesh.polygonVertexStorage(), &mesh);
+    buildLayers(geometry, mesh);
 }
 
 // A negative index -i-1 closes a polygon and stands for i. A last polygon
-// left open by the file is closed at the end of the array.
+// left open by the file is closed at the end of the array (decoded by now).
 bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& error) {
     Buffer<std::int32_t>& vertices = mesh.polygonVertexStorage();
-    if (!decoder_.decodeIntegers(indices, vertices, error)) return false;
     const std::size_t total = vertices.size();
     if (total > 0x7ffffffe) {
         error = "too many polygon vertices at " + document_.location(document_.element(indices).offset);
@@ -371,24 +396,17 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
         error = "out of memory for polygons at " + document_.location(document_.element(indices).offset);
         return false;
     }
-    const auto pointCount = static_cast<std::uint32_t>(mesh.controlPointCount());
     std::int32_t* v = vertices.data();
     std::int32_t* s = starts.data();
     std::size_t polygons = 0;
     s[0] = 0;
+    // An index past the control points is kept as the file has it: the
+    // mesh's user drops that polygon, not the whole file.
     for (std::size_t k = 0; k < total; ++k) {
-        std::int32_t index = v[k];
-        if (index < 0) {
-            index = ~index;
+        if (v[k] < 0) {
+            v[k] = ~v[k];
             s[++polygons] = static_cast<std::int32_t>(k + 1);
         }
-        if (static_cast<std::uint32_t>(index) >= pointCount) {
-            error = "polygon vertex " + std::to_string(k) + " names control point " + std::to_string(index) +
-                    " of " + std::to_string(pointCount) + " in \"" + mesh.objectName() + "\" at " +
-                    document_.location(document_.element(indices).offset);
-            return false;
-        }
-        v[k] = index;
     }
     if (total > 0 && static_cast<std::size_t>(s[polygons]) != total) s[++polygons] = static_cast<std::int32_t>(total);
     if (polygons == 0) {
@@ -400,8 +418,8 @@ bool SceneBuilder::buildPolygons(ElementId indices, Mesh& mesh, std::string& err
 }
 
 template <typename Element>
-bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element,
-                                     std::string& error) {
+bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, const char* indexName,
+                                     Element& element) {
     std::string_view mode;
     const ElementId mapping = document_.findChild(source, "MappingInformationType");
     if (mapping != noElement && document_.stringValue(mapping, 0, mode)) element.setMappingMode(mappingModeFromText(mode));
@@ -409,15 +427,16 @@ bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, c
     if (reference != noElement && document_.stringValue(reference, 0, mode))
         element.setReferenceMode(referenceModeFromText(mode));
     const ElementId values = document_.findChild(source, valuesName);
-    if (values != noElement && !decoder_.decodeDoubles(values, element.directArray().storage(), error)) return false;
+    if (values == noElement) return false;
+    decodeLater(values, element.directArray().storage());
     ElementId index = document_.findChild(source, indexName);
     // Some writers drop the "s": "NormalIndex".
     if (index == noElement && std::string_view(indexName) == "NormalsIndex") index = document_.findChild(source, "NormalIndex");
-    if (index != noElement && !decoder_.decodeIntegers(index, element.indexArray().storage(), error)) return false;
+    if (index != noElement) decodeLater(index, element.indexArray().storage());
     return true;
 }
 
-bool SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh, std::string& error) {
+void SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh) {
     struct LayerSource {
         std::int64_t index;
         ElementId layer;  // the "Layer" block, or noElement when the file has none
@@ -482,18 +501,16 @@ bool SceneBuilder::buildLayers(ElementId geometry, Mesh& mesh, std::string& erro
                 if (type == "LayerElementUV" && uv == noElement) uv = findElement(type, typedIndex);
             }
         }
+        // An element without its values array counts as absent.
         if (normal != noElement) {
             auto element = std::make_unique<LayerElementNormal>();
-            if (!buildLayerElement(normal, "Normals", "NormalsIndex", *element, error)) return false;
-            layer.setNormalElement(std::move(element));
+            if (buildLayerElement(normal, "Normals", "NormalsIndex", *element)) layer.setNormalElement(std::move(element));
         }
         if (uv != noElement) {
             auto element = std::make_unique<LayerElementUv>();
-            if (!buildLayerElement(uv, "UV", "UVIndex", *element, error)) return false;
-            layer.setUvElement(std::move(element));
+            if (buildLayerElement(uv, "UV", "UVIndex", *element)) layer.setUvElement(std::move(element));
         }
     }
-    return true;
 }
 
 }  // namespace fbx

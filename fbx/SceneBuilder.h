@@ -10,13 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fbx/ArrayDecoder.h"
+#include "fbx/ArrayJobs.h"
 #include "fbx/Document.h"
 #include "fbx/Importer.h"
 #include "fbx/LayerElement.h"
 
 namespace fbx {
 
+class FileData;
 class Mesh;
 class Node;
 class NodeAttribute;
@@ -25,7 +26,10 @@ struct Vector4;
 
 class SceneBuilder {
 public:
-    SceneBuilder(const Document& document, int version, Scene& scene);
+    // The arrays are decoded on `threads` threads; `file`, when given, holds
+    // the document's bytes and lets those of decoded arrays go.
+    SceneBuilder(const Document& document, int version, Scene& scene, const FileData* file = nullptr,
+                 unsigned threads = decodeThreads());
 
     // False with what and where in `error`; the scene is then incomplete.
     [[nodiscard]] bool build(std::string& error);
@@ -40,8 +44,8 @@ private:
     };
     static constexpr int rootModel = -2;
 
-    bool buildModern(std::string& error);
-    bool buildLegacy(std::string& error);
+    void buildModern();
+    void buildLegacy();
     void connect(int child, int parent);
     bool linkTree(std::string& error);
 
@@ -53,18 +57,25 @@ private:
     ElementId findProperty(ElementId properties, std::string_view name) const;
     ElementId propertiesOf(ElementId element) const;
 
-    bool buildMesh(ElementId geometry, Mesh& mesh, std::string& error);
+    // Meshes are laid out first and their arrays decoded all at once after.
+    template <typename Value>
+    void decodeLater(ElementId element, Buffer<Value>& out, Mesh* polygonsOf = nullptr);
+    bool decodeArrays(std::string& error);
+    void buildMesh(ElementId geometry, Mesh& mesh);
     bool buildPolygons(ElementId indices, Mesh& mesh, std::string& error);
-    bool buildLayers(ElementId geometry, Mesh& mesh, std::string& error);
+    void buildLayers(ElementId geometry, Mesh& mesh);
     template <typename Element>
-    bool buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element,
-                           std::string& error);
+    // False (nothing kept for later) when the element has no values array.
+    bool buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element);
     std::string text(ElementId element, std::size_t i) const;
 
     const Document& document_;
     int version_;
     Scene& scene_;
-    ArrayDecoder decoder_;
+    const FileData* file_;
+    unsigned threads_;
+    std::vector<ArrayJob> arrays_;
+    std::vector<Mesh*> polygonsOf_;  // per array: the mesh whose polygon indices it holds
     std::vector<Model> models_;
     std::vector<int> rootChildren_;
     ElementId nodeTemplate_ = noElement;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -23,19 +24,18 @@ namespace {
 const char* const meshShaderPath = "shaders/simple.shader";
 
 // Polygons worth drawing: three or more vertices, every one of them a control
-// point. The reader refuses files whose indices leave the control points; any
-// such polygon that still got through is dropped here, never sent to GL.
+// point. A polygon whose index lies past the control points (the reader keeps
+// such files) is dropped here, never sent to GL; the rest are drawn.
 std::vector<char> drawablePolygons(const fbx::Mesh& mesh)
 {
-    const int pointCount = mesh.controlPointCount();
+    const auto pointCount = static_cast<std::uint32_t>(mesh.controlPointCount());
+    const std::int32_t* vertices = mesh.polygonVertices();
     std::vector<char> drawable(static_cast<size_t>(mesh.polygonCount()), 0);
     for (int i = 0; i < mesh.polygonCount(); ++i) {
-        const int size = mesh.polygonSize(i);
-        bool inRange = size >= 3;
-        for (int k = 0; k < size && inRange; ++k) {
-            const int point = mesh.polygonVertex(i, k);
-            inRange = point >= 0 && point < pointCount;
-        }
+        const int end = mesh.polygonStart(i + 1);
+        bool inRange = end - mesh.polygonStart(i) >= 3;
+        for (int k = mesh.polygonStart(i); k < end && inRange; ++k)
+            inRange = static_cast<std::uint32_t>(vertices[k]) < pointCount;
         drawable[static_cast<size_t>(i)] = inRange;
     }
     return drawable;
@@ -66,8 +66,8 @@ int valueIndex(const fbx::LayerElement& element, int item)
 }
 
 // Normals per control point, three floats each. False, with nothing
-// written, when the element is missing or maps in a way that has no place on
-// control points (by edge, or no mapping).
+// written, when the element is missing or maps by edge, which has no place on
+// control points. An element that names no mapping is read by control point.
 bool gatherNormals(const fbx::Mesh& mesh, const fbx::LayerElementNormal* element,
                    const std::vector<char>& drawable, std::vector<float>& normals)
 {
@@ -78,6 +78,7 @@ bool gatherNormals(const fbx::Mesh& mesh, const fbx::LayerElementNormal* element
     const int pointCount = mesh.controlPointCount();
 
     switch (mapping) {
+    case fbx::MappingMode::None:
     case fbx::MappingMode::ByControlPoint:
     case fbx::MappingMode::AllSame:
         for (int k = 0; k < pointCount; ++k) {
@@ -108,7 +109,6 @@ bool gatherNormals(const fbx::Mesh& mesh, const fbx::LayerElementNormal* element
         return true;
     }
 
-    case fbx::MappingMode::None:
     case fbx::MappingMode::ByEdge:
         break;
     }
@@ -132,6 +132,7 @@ void gatherTexCoords(const fbx::Mesh& mesh, const fbx::LayerElementUv* element, 
     };
 
     switch (mapping) {
+    case fbx::MappingMode::None:
     case fbx::MappingMode::ByControlPoint:
     case fbx::MappingMode::AllSame:
         for (int k = 0; k < pointCount; ++k)
@@ -150,10 +151,21 @@ void gatherTexCoords(const fbx::Mesh& mesh, const fbx::LayerElementUv* element, 
         break;
     }
 
-    case fbx::MappingMode::None:
     case fbx::MappingMode::ByEdge:
         break;
     }
+}
+
+// Indices of every drawable polygon's fan, counted wide: a mesh can need more
+// than the render object's 32-bit signed count holds.
+std::uint64_t triangleIndexCount(const fbx::Mesh& mesh, const std::vector<char>& drawable)
+{
+    std::uint64_t count = 0;
+    for (int i = 0; i < mesh.polygonCount(); ++i) {
+        if (drawable[size_t(i)])
+            count += 3 * std::uint64_t(mesh.polygonSize(i) - 2);
+    }
+    return count;
 }
 
 // Each drawable polygon as a fan from its first vertex: n vertices, n - 2 triangles.
@@ -198,6 +210,13 @@ void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene)
     const int pointCount = mesh->controlPointCount();
     const fbx::Vector4* points = mesh->controlPoints();
     const std::vector<char> drawable = drawablePolygons(*mesh);
+
+    const std::uint64_t indexCount = triangleIndexCount(*mesh, drawable);
+    if (indexCount > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+        std::printf("Mesh %s is too large to draw: %llu triangle indices\n", mesh->objectName(),
+                    static_cast<unsigned long long>(indexCount));
+        return;
+    }
 
     std::vector<float> positions(3 * size_t(pointCount));
     for (size_t k = 0; k < size_t(pointCount); ++k) {

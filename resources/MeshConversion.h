@@ -10,6 +10,8 @@ namespace fbx {
 class Node;
 }
 
-// `node` must carry a mesh. The new object becomes the last child of `scene`.
+// `node` must carry a mesh. The new object becomes the last child of `scene`;
+// a mesh whose triangles need more indices than a draw call counts is
+// reported and left out.
 // NOTE: the texture key is the mesh attribute's name, not the node's.
 void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene);

@@ -24,7 +24,9 @@ public:
 
     // A LayerElementNormal or LayerElementUV, written as given.
     struct LayerElement {
-        std::string mapping = "ByControlPoint";  // MappingInformationType
+        // MappingInformationType; "ByVertice" is what exporters write for one
+        // value per control point, and the only name other readers know for it.
+        std::string mapping = "ByVertice";
         std::string reference = "Direct";        // ReferenceInformationType
         std::vector<double> values;              // 3 doubles per normal, 2 per UV
         std::vector<std::int32_t> indices;       // written only when not empty (IndexToDirect)

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "tests/fbx/FbxTestSupport.h"
+#include "tests/support/FbxCorpus.h"
 
 using namespace fbxtest;
 
@@ -66,6 +67,7 @@ void checkMesh(const std::string& where, const fbx::Mesh& mesh) {
 }
 
 TEST(FbxCorpus, EveryFileImportsAndHoldsTogether) {
+    SKIP_WITHOUT_FBX_CORPUS();
     const auto files = corpusFbxFiles();
     ASSERT_EQ(files.size(), 16u);
     for (const std::string& file : files) {
@@ -123,6 +125,7 @@ void compareWithObj(const std::string& fbxFile, const std::string& objFile) {
 }
 
 TEST(FbxCorpus, GeometryMatchesTheObjExport) {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* fbx;
         const char* obj;
@@ -145,6 +148,7 @@ TEST(FbxCorpus, GeometryMatchesTheObjExport) {
 // -- The same scene in other formats and versions
 
 TEST(FbxCorpus, FormatsAndVersionsOfOneSceneAgree) {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* a;
         const char* b;
@@ -172,6 +176,7 @@ TEST(FbxCorpus, FormatsAndVersionsOfOneSceneAgree) {
 // -- Named nodes, checked against the files' text
 
 TEST(FbxCorpus, HierarchyNamesAndTypesFollowTheFile) {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* file;
         const char* parent;
@@ -226,6 +231,7 @@ TEST(FbxCorpus, HierarchyNamesAndTypesFollowTheFile) {
 }
 
 TEST(FbxCorpus, LocalTransformsAreTheFilesValues) {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* file;
         const char* node;
@@ -264,6 +270,7 @@ TEST(FbxCorpus, LocalTransformsAreTheFilesValues) {
 // 3ds Max 2009 writes normals by polygon vertex and texture coordinates by
 // polygon vertex through an index array.
 TEST(FbxCorpus, Max2009LayerElementsKeepTheirModesAndValues) {
+    SKIP_WITHOUT_FBX_CORPUS();
     for (const char* file : {"max2009_cube_texture_6100_ascii.fbx", "max2009_cube_texture_6100_binary.fbx"}) {
         Import import;
         ASSERT_TRUE(import.file(corpusPath(file))) << file << ": " << import.error();

@@ -3,7 +3,9 @@
 // layer elements, and the errors that broken files give.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "tests/fbx/FbxTestSupport.h"
@@ -288,9 +290,6 @@ TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {
         std::string file;
         const char* message;
     } cases[] = {
-        {"index past the points", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-4"), "names control point 3 of 3"},
-        {"large index", meshFile("0,0,0,1,0,0,0,1,0", "0,2147483647,-3"), "names control point 2147483647 of 3"},
-        {"index of no points", meshFile("", "-1"), "names control point 0 of 0"},
         {"coordinates not in threes", meshFile("0,0,0,1,0", "0,-2"), "not a multiple of 3"},
         {"index that is a word", meshFile("0,0,0,1,0,0,0,1,0", "0,1,x"), "not a number at line 17"},
         {"index that is no number", meshFile("0,0,0,1,0,0,0,1,0", "0,1,-3x"), "bad number \"-3x\" at line 18"},
@@ -410,6 +409,66 @@ TEST(FbxFixture, LayersComeFromLayerBlocksOrElseFromElementIndices) {
             EXPECT_EQ(layer0->normalElement()->directArray().at(0).data[1], c.layer0NormalY) << c.name;
         }
         EXPECT_EQ(layer0->uvElement() != nullptr, c.layer0Uv) << c.name;
+    }
+}
+
+// -- ASCII values as exporters write them
+
+TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"1.#NAN", nan}, {"1.#INF", inf},      {"-1.#INF", -inf},  {"1.#IND", nan},   {"-1.#IND", nan},
+        {"1.#QNAN", nan}, {"1.#INF00", inf},   {"-1.#IND00", nan}, {"nan", nan},      {"-nan", nan},
+        {"NaN", nan},     {"nan(ind)", nan},   {"-nan(ind)", nan}, {"snan", nan},     {"inf", inf},
+        {"-inf", -inf},   {"INF", inf},        {"infinity", inf},  {"-Infinity", -inf}, {"infty", inf},
+    };
+    for (const auto& c : cases) {
+        const std::string property = std::string("\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",") + c.text +
+                                     ",1," + c.text + "\n";
+        const std::string body = std::string("\t\tVertices: *9 {\n\t\t\ta: ") + c.text +
+                                 ",0,0,1,0,0,0,1,0\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+        Import import;
+        ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh", property) + geometry7(2, "g", body),
+                                        connect7(1, 0) + connect7(2, 1))))
+            << c.text << ": " << import.error();
+        const fbx::Node* node = import.root()->childAt(0);
+        fbx::Vector4 t;
+        node->localTranslation(t);
+        const double read[] = {t.data[0], t.data[2], node->meshAttribute()->controlPoints()[0].data[0]};
+        for (double value : read) {
+            if (std::isnan(c.value)) {
+                EXPECT_TRUE(std::isnan(value)) << c.text << " read as " << value;
+            } else {
+                EXPECT_EQ(value, c.value) << c.text;
+            }
+        }
+        EXPECT_EQ(t.data[1], 1.0) << c.text;
+    }
+}
+
+TEST(FbxFixture, QuotedNamesAreTheSameInAsciiAndBinary) {
+    using Builder = fbxwriter::FbxSceneBuilder;
+    Builder builder(7400);
+    const std::int64_t group = builder.addNull("say \"hi\"", Builder::root, {});
+    Builder::Mesh mesh;
+    mesh.name = "\"&quot\"";
+    mesh.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    mesh.polygons = {{0, 1, 2}};
+    builder.addMesh("\"", group, {}, mesh);
+    std::string ascii, error;
+    ASSERT_TRUE(fbxwriter::writeAscii(builder.build(), {}, ascii, error)) << error;
+    ASSERT_NE(ascii.find("&quot;"), std::string::npos);
+    for (const std::string& file : {ascii, binaryBytes(builder.build(), 7400)}) {
+        Import import;
+        ASSERT_TRUE(import.bytes(file)) << import.error();
+        fbx::Node* node = findNode(import.root(), "say \"hi\"");
+        ASSERT_NE(node, nullptr) << childNames(import.root())[0];
+        ASSERT_EQ(childNames(node), std::vector<std::string>{"\""});
+        EXPECT_STREQ(node->childAt(0)->meshAttribute()->objectName(), "\"&quot\"");
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FbxCorpus.h"
 #include "tools/FbxSceneBuilder.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ std::string TempFolder::write(const std::string& name, const std::string& bytes)
     return file;
 }
 
-std::string corpusPath(const std::string& fileName) { return std::string(FBX_CORPUS_DIR) + "/" + fileName; }
+std::string corpusPath(const std::string& fileName) { return fbx_corpus::path(fileName); }
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -68,6 +69,7 @@ std::string readFile(const std::string& path) {
 
 std::vector<std::string> corpusFbxFiles() {
     std::vector<std::string> files;
+    if (!fbx_corpus::available()) return files;
     for (const auto& entry : std::filesystem::directory_iterator(FBX_CORPUS_DIR))
         if (entry.path().extension() == ".fbx") files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());

@@ -60,7 +60,7 @@ private:
 
 std::string corpusPath(const std::string& fileName);
 std::string readFile(const std::string& path);
-// Every .fbx file in the corpus, sorted.
+// Every .fbx file in the corpus, sorted; none when it is absent.
 std::vector<std::string> corpusFbxFiles();
 
 // Depth-first search by node name; null when absent.

@@ -1,5 +1,5 @@
 // Mesh conversion on meshes built in memory, for what no file that the reader
-// accepts can hold: polygon indices outside the control points.
+// accepts can hold: negative polygon indices.
 #include "tests/resources/SceneImportTestSupport.h"
 
 #include "fbx/Mesh.h"
@@ -81,3 +81,4 @@ TEST_F(MeshConversionGLTest, PolygonsWithIndicesOutsideTheControlPointsAreDroppe
     EXPECT_EQ(bufferFloats(objects[0]->texCoordBuffer), (std::vector<float>{0, 0.5f, 1, 0.5f, 2, 0.5f, 9, 0.5f}));
     EXPECT_NO_GL_ERROR("conversion");
 }
+

@@ -3,6 +3,7 @@
 // chosen by extension, the walk (order, nesting, the camera group's name), and
 // on corpus files and small fixtures the meshes' buffers read back from GL.
 #include "tests/resources/SceneImportTestSupport.h"
+#include "tests/support/FbxCorpus.h"
 
 #include "fbx/Manager.h"
 #include "scene/Camera.h"
@@ -22,11 +23,6 @@ using namespace scene_import_test;
 using fbxwriter::FbxFormat;
 
 namespace {
-
-std::string corpusFile(const std::string& name)
-{
-    return std::string(FBX_CORPUS_DIR) + "/" + name;
-}
 
 // Triangles that the OBJ twin of a corpus file draws: n - 2 per face of n vertices.
 int objTriangleCount(const std::string& path)
@@ -54,17 +50,17 @@ class SceneImportGLTest : public SceneImportFixture {};
 TEST_F(SceneImportGLTest, FailuresPrintTheirMessageAndLeaveTheirObjectsToTheOwner)
 {
     writeFile("text.fbx", std::string("this is no FBX file\n"));
-    writeFile("cube.obj", readBytes(corpusFile("maya_cube_7400_binary.fbx")));
-    std::vector<uint8_t> truncated = readBytes(corpusFile("maya_cube_7400_binary.fbx"));
+    Builder cube;
+    cube.addMesh("mesh", Builder::root, at(0, 0, 0), quadAsTriangles("BODEN"));
+    writeScene("cube.obj", cube, FbxFormat::Binary);
+    std::vector<uint8_t> truncated = readBytes("cube.obj");
     truncated.resize(truncated.size() / 2);
     writeFile("truncated.fbx", truncated);
-    for (const std::int32_t badIndex : {4, 1000000}) {
-        Builder::Mesh mesh = quadAsTriangles("BODEN");
-        mesh.polygons = {{0, 1, 2}, {0, 2, badIndex}};
-        Builder builder;
-        builder.addMesh("mesh", Builder::root, at(0, 0, 0), mesh);
-        writeScene("index" + std::to_string(badIndex) + ".fbx", builder);
-    }
+    Builder::Mesh broken = quadAsTriangles("BODEN");
+    broken.positions.pop_back();
+    Builder brokenScene;
+    brokenScene.addMesh("mesh", Builder::root, at(0, 0, 0), broken);
+    writeScene("broken.fbx", brokenScene);
 
     // The reader parses the file when it opens it and builds the scene when it imports.
     const struct {
@@ -78,8 +74,7 @@ TEST_F(SceneImportGLTest, FailuresPrintTheirMessageAndLeaveTheirObjectsToTheOwne
         {"FBX content under an OBJ name", "cube.obj", "No FBX Format\n", 1},
         {"text that is no FBX", "text.fbx", "Initialization failed! Error: ", 1},
         {"truncated binary file", "truncated.fbx", "Initialization failed! Error: ", 1},
-        {"polygon index one past the points", "index4.fbx", "Import failed! ", 3},
-        {"polygon index far past the points", "index1000000.fbx", "Import failed! ", 3},
+        {"coordinates not in threes", "broken.fbx", "Import failed! ", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +215,7 @@ TEST_F(SceneImportGLTest, EmptySceneGivesTheSkyBoxAlone)
 
 TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     const struct {
         const char* name;
         const char* file;
@@ -246,7 +242,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetImport();
-        Scene* scene = load(corpusFile(c.file));
+        Scene* scene = load(fbx_corpus::path(c.file));
         ASSERT_NE(scene, nullptr) << c.name << ": " << output;
         const std::vector<RenderObject*> objects = meshObjects(scene);
         if (c.meshes) {
@@ -277,7 +273,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
             }
         }
         if (c.obj) {
-            EXPECT_EQ(triangles, objTriangleCount(corpusFile(c.obj))) << c.name;
+            EXPECT_EQ(triangles, objTriangleCount(fbx_corpus::path(c.obj))) << c.name;
         }
         EXPECT_EQ(activeCamera, nullptr) << c.name;
         EXPECT_NO_GL_ERROR(c.name);
@@ -286,6 +282,7 @@ TEST_F(SceneImportGLTest, CorpusFilesGiveConsistentBuffersInBothFormats)
 
 TEST_F(SceneImportGLTest, NormalsOfExportedCubesPointOutward)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     // Every exporter here writes normals per polygon vertex: read as stored
     // they would be the first eight of the face normals, not the corners'.
     const struct {
@@ -300,7 +297,7 @@ TEST_F(SceneImportGLTest, NormalsOfExportedCubesPointOutward)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         resetImport();
-        const std::vector<RenderObject*> objects = meshObjects(load(corpusFile(c.file)));
+        const std::vector<RenderObject*> objects = meshObjects(load(fbx_corpus::path(c.file)));
         ASSERT_EQ(objects.size(), 1u) << c.file << ": " << output;
         const std::vector<float> positions = bufferFloats(objects[0]->vertexBuffer);
         const std::vector<float> normals = bufferFloats(objects[0]->normalBuffer);
@@ -466,7 +463,12 @@ TEST_F(SceneImportGLTest, NormalsAndTexCoordsAreReadByTheirMappingAndReference)
         std::vector<float> expectedUvs;
         bool message;
     } cases[] = {
-        {"by control point, index to direct", "ByControlPoint", "IndexToDirect",
+        {"by vertice, direct: what exporters write per control point", "ByVertice", "Direct",
+         {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, -1}, {},
+         {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, -1},
+         {0, 0, 1, 0, 1, 1, 0, 1}, {},
+         {0, 0, 1, 0, 1, 1, 0, 1}, false},
+        {"by control point (the same, as older files name it), index to direct", "ByControlPoint", "IndexToDirect",
          {1, 0, 0, 0, 1, 0}, {1, 0, 1, 0},
          {0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0},
          {0.5, 0.5, 1, 1}, {1, 1, 0, 0},
@@ -502,6 +504,13 @@ TEST_F(SceneImportGLTest, NormalsAndTexCoordsAreReadByTheirMappingAndReference)
          {0.25, 0.75},
          {},
          {0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f, 0.25f, 0.75f}, false},
+        {"no mapping named: by control point", "", "Direct",
+         {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0},
+         {},
+         {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0},
+         {0, 0, 1, 0, 1, 1, 0, 1},
+         {},
+         {0, 0, 1, 0, 1, 1, 0, 1}, false},
         {"by edge", "ByEdge", "Direct",
          {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0},
          {},
@@ -531,6 +540,77 @@ TEST_F(SceneImportGLTest, NormalsAndTexCoordsAreReadByTheirMappingAndReference)
             EXPECT_NEAR(normals[i], c.expectedNormals[i], 1e-6f) << c.name << " normal float " << i;
         for (size_t i = 0; i < uvs.size(); ++i)
             EXPECT_EQ(uvs[i], c.expectedUvs[i]) << c.name << " uv float " << i;
+    }
+}
+
+TEST_F(SceneImportGLTest, ElementsWithoutMappingReadByControlPointAndWithoutValuesAreAbsent)
+{
+    const std::vector<float> normalsByPoint = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::vector<float> uvsByPoint = {0, 0, 1, 0, 1, 1, 0, 1};
+    const struct {
+        const char* name;
+        const char* dropped;  // record taken out of both layer elements
+        std::vector<float> normals;
+        std::vector<float> uvs;
+        const char* output;
+    } cases[] = {
+        {"no MappingInformationType", "MappingInformationType", normalsByPoint, uvsByPoint, ""},
+        {"no values array", "Normals", std::vector<float>(12, 0.0f), uvsByPoint, "Other normal reference mode found!\n"},
+        {"no UV array", "UV", normalsByPoint, std::vector<float>(8, 0.0f), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder builder;
+        builder.addMesh("mesh", Builder::root, at(0, 0, 0), quadAsTriangles("BODEN"));
+        fbxwriter::FbxNode document = builder.build();
+        for (auto& element : document.find("Objects")->find("Geometry")->children) {
+            auto& records = element.children;
+            records.erase(std::remove_if(records.begin(), records.end(),
+                                         [&](const fbxwriter::FbxNode& n) { return n.name == c.dropped; }),
+                          records.end());
+        }
+        writeScene("scene.fbx", document);
+        resetImport();
+
+        const std::vector<RenderObject*> objects = meshObjects(load("scene.fbx"));
+        ASSERT_EQ(objects.size(), 1u) << c.name << ": " << output;
+        EXPECT_EQ(output, c.output) << c.name;
+        EXPECT_EQ(bufferFloats(objects[0]->normalBuffer), c.normals) << c.name;
+        EXPECT_EQ(bufferFloats(objects[0]->texCoordBuffer), c.uvs) << c.name;
+    }
+}
+
+TEST_F(SceneImportGLTest, PolygonNamingNoControlPointIsDroppedAndTheRestDrawn)
+{
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::int32_t>> polygons;
+        std::vector<std::uint32_t> indices;  // of the mesh with the bad polygon
+    } cases[] = {
+        {"index one past the points", {{0, 1, 2}, {0, 2, 4}, {0, 2, 3}}, {0, 1, 2, 0, 2, 3}},
+        {"largest index", {{0, 2147483647, 2}, {0, 2, 3}}, {0, 2, 3}},
+        {"every polygon bad", {{4, 5, 6}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Builder::Mesh bad = quadAsTriangles("BODEN");
+        bad.polygons = c.polygons;
+        bad.normals.reset();
+        bad.uvs.reset();
+        Builder builder;
+        const std::int64_t first = builder.addMesh("bad", Builder::root, at(0, 0, 0), bad);
+        builder.addMesh("good", first, at(1, 0, 0), quadAsTriangles("BODEN"));
+        for (FbxFormat format : {FbxFormat::Ascii, FbxFormat::Binary}) {
+            writeScene("scene.fbx", builder, format);
+            resetImport();
+            const std::vector<RenderObject*> objects = meshObjects(load("scene.fbx"));
+            ASSERT_EQ(objects.size(), 2u) << c.name << ": " << output;
+            EXPECT_EQ(objects[0]->indexCount, int(c.indices.size())) << c.name;
+            EXPECT_EQ(bufferIndices(objects[0]->indexBuffer), c.indices) << c.name;
+            EXPECT_EQ(objects[1]->indexCount, 6) << c.name;
+            EXPECT_EQ(bufferIndices(objects[1]->indexBuffer), (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3})) << c.name;
+            EXPECT_NO_GL_ERROR(c.name);
+        }
     }
 }
 

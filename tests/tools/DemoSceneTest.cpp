@@ -144,14 +144,14 @@ TEST(DemoScene, SceneFileHoldsMeshesAndTheCameraRig)
         if (object.name != "Geometry")
             continue;
         ++geometries;
-        // Triangles only, and layer elements by control point, direct.
+        // Triangles only, and layer elements by control point ("ByVertice"), direct.
         const auto& indices = std::get<std::vector<std::int32_t>>(object.find("PolygonVertexIndex")->properties[0].value);
         for (std::size_t i = 0; i < indices.size(); ++i)
             ASSERT_EQ(indices[i] < 0, i % 3 == 2) << name;
         for (const char* element : {"LayerElementNormal", "LayerElementUV"}) {
             const FbxNode* layer = object.find(element);
             ASSERT_NE(layer, nullptr) << name;
-            EXPECT_EQ(text(*layer->find("MappingInformationType"), 0), "ByControlPoint") << name;
+            EXPECT_EQ(text(*layer->find("MappingInformationType"), 0), "ByVertice") << name;
             EXPECT_EQ(text(*layer->find("ReferenceInformationType"), 0), "Direct") << name;
         }
     }

@@ -1,5 +1,6 @@
 // The FBX writer against exporters' files (byte for byte where their arrays are
 // raw), against its own decoded output, and on the inputs it must refuse.
+#include "tests/support/FbxCorpus.h"
 #include "tests/tools/BinaryFbxDecoder.h"
 #include "tools/FbxSceneBuilder.h"
 #include "tools/FbxWriter.h"
@@ -71,19 +72,15 @@ std::vector<std::uint8_t> encode(const FbxNode& root, std::uint32_t version, std
     return bytes;
 }
 
-std::string corpus(const char* name)
-{
-    return std::string(FBX_CORPUS_DIR) + "/" + name;
-}
-
 }  // namespace
 
 TEST(FbxWriter, ReproducesExporterRecordsByteForByte)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     // Maya writes every array raw, so our records must match its bytes exactly.
     const char* files[] = {"maya_cube_7100_binary.fbx", "maya_cube_7400_binary.fbx", "maya_cube_7500_binary.fbx"};
     for (const char* name : files) {
-        const auto original = fbxtest::readFileBytes(corpus(name));
+        const auto original = fbxtest::readFileBytes(fbx_corpus::path(name));
         const auto decoded = decodeBinaryFbx(original);
         const auto written = encode(decoded.root, decoded.version);
         ASSERT_GE(written.size(), decoded.footerStart) << name;
@@ -98,11 +95,12 @@ TEST(FbxWriter, ReproducesExporterRecordsByteForByte)
 
 TEST(FbxWriter, RoundTripsEveryBinaryCorpusFile)
 {
+    SKIP_WITHOUT_FBX_CORPUS();
     const char* files[] = {"blender_279_default_7400_binary.fbx", "max2009_blob_6100_binary.fbx",
                            "max2009_cube_texture_6100_binary.fbx", "max_quote_6100_binary.fbx",
                            "max_quote_7500_binary.fbx", "maya_cube_6100_binary.fbx", "maya_cube_7500_binary.fbx"};
     for (const char* name : files) {
-        const auto decoded = decodeBinaryFbx(fbxtest::readFileBytes(corpus(name)));
+        const auto decoded = decodeBinaryFbx(fbxtest::readFileBytes(fbx_corpus::path(name)));
         const auto again = decodeBinaryFbx(encode(decoded.root, decoded.version));
         EXPECT_EQ(again.version, decoded.version) << name;
         EXPECT_EQ(firstDifference(decoded.root, again.root, ""), "") << name;

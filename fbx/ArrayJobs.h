@@ -1,0 +1,41 @@
+// Decoding the arrays of a whole scene at once: each array is independent,
+// so they are spread over worker threads that live only inside
+// decodeArrays. Workers touch nothing but the document's bytes, their own
+// decoder and the destination buffer of the job they hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "fbx/Buffer.h"
+#include "fbx/Document.h"
+#include "fbx/Vector.h"
+
+namespace fbx {
+
+class FileData;
+
+// One array and where its values go: points (x, y, z triples), doubles or
+// 32-bit integers.
+struct ArrayJob {
+    using Target = std::variant<Buffer<Vector4>*, Buffer<double>*, Buffer<std::int32_t>*>;
+
+    ElementId element = noElement;
+    Target out;
+    bool ok = true;
+    std::string error;  // what and where, when !ok
+};
+
+// Decodes every job on up to `threads` threads, largest first, and returns
+// once all are done; each job keeps its own outcome. While the decoded
+// arrays grow, the file bytes of arrays already decoded are given back
+// (`file`, when not null), and no array starts whose input and output would
+// take the memory in use beyond the final size of all arrays plus a margin.
+void decodeArrays(const Document& document, const FileData* file, std::vector<ArrayJob>& jobs, unsigned threads);
+
+// The threads an import uses: one per core.
+unsigned decodeThreads();
+
+}  // namespace fbx

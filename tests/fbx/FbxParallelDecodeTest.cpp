@@ -1,0 +1,154 @@
+// Arrays decoded on many threads give what one thread gives: every value of
+// every mesh, and, for a broken file, the failure of the array that comes
+// first in the file, whichever array a worker happened to decode first.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "fbx/AsciiParser.h"
+#include "fbx/BinaryParser.h"
+#include "fbx/Document.h"
+#include "fbx/Scene.h"
+#include "fbx/SceneBuilder.h"
+#include "tests/fbx/FbxTestSupport.h"
+#include "tools/FbxSceneBuilder.h"
+#include "tools/FbxWriter.h"
+
+using namespace fbxtest;
+
+namespace {
+
+// Parses `bytes` and builds the scene as the importer does, with the arrays
+// decoded on `threads` threads. False with the error.
+bool buildOnThreads(const std::string& bytes, unsigned threads, fbx::Scene& scene, std::string& error) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    fbx::Document document;
+    std::int64_t version = 0;
+    if (fbx::BinaryParser::hasMagic(data, bytes.size())) {
+        fbx::BinaryParser::Header header;
+        if (!fbx::BinaryParser::readHeader(data, bytes.size(), header, error) ||
+            !fbx::BinaryParser(data, bytes.size(), header, document).parse(error))
+            return false;
+        version = header.version;
+    } else {
+        if (!fbx::AsciiParser(data, bytes.size(), document).parse(error)) return false;
+        const fbx::ElementId extension = document.findChild(fbx::Document::root, "FBXHeaderExtension");
+        EXPECT_NE(extension, fbx::noElement);
+        EXPECT_TRUE(document.integerValue(document.findChild(extension, "FBXVersion"), 0, version));
+    }
+    return fbx::SceneBuilder(document, static_cast<int>(version), scene, nullptr, threads).build(error);
+}
+
+// Meshes of many sizes, so that the largest-first order is not file order;
+// the first `bigSide` vertices along each side, with lists long enough for
+// the reader to decode each in several parts.
+fbxwriter::FbxNode gridMeshes(int count, int bigSide = 0) {
+    using Builder = fbxwriter::FbxSceneBuilder;
+    Builder builder(7400);
+    for (int m = 0; m < count; ++m) {
+        const int side = m == 0 && bigSide ? bigSide : 2 + (m * 7) % 23;
+        Builder::Mesh mesh;
+        mesh.name = "grid" + std::to_string(m);
+        Builder::LayerElement normals{"ByPolygonVertex", "Direct", {}, {}};
+        Builder::LayerElement uvs{"ByPolygonVertex", "IndexToDirect", {}, {}};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                mesh.positions.insert(mesh.positions.end(), {x + 0.1 * m, y / 3.0, (x * y % 5) / 7.0});
+                uvs.values.insert(uvs.values.end(), {x / 9.0, y / 11.0});
+            }
+        for (int y = 0; y + 1 < side; ++y)
+            for (int x = 0; x + 1 < side; ++x) {
+                const int a = y * side + x;
+                mesh.polygons.push_back({a, a + 1, a + side + 1, a + side});
+                for (int k = 0; k < 4; ++k) {
+                    normals.values.insert(normals.values.end(), {k / 3.0, 1.0 / (m + 1), -0.5});
+                    uvs.indices.push_back(mesh.polygons.back()[static_cast<std::size_t>(k)]);
+                }
+            }
+        mesh.normals = normals;
+        mesh.uvs = uvs;
+        builder.addMesh("node" + std::to_string(m), Builder::root, {}, mesh);
+    }
+    return builder.build();
+}
+
+std::string asciiBytes(const fbxwriter::FbxNode& root) {
+    std::string text, error;
+    EXPECT_TRUE(fbxwriter::writeAscii(root, fbxwriter::AsciiOptions{}, text, error)) << error;
+    return text;
+}
+
+TEST(FbxParallelDecode, ManyThreadsGiveTheValuesOfOne) {
+    const fbxwriter::FbxNode grids = gridMeshes(24);
+    fbxwriter::BinaryOptions raw;
+    raw.compressFromBytes = static_cast<std::size_t>(-1);
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"grids, zlib arrays", binaryBytes(grids, fbxwriter::BinaryOptions{})},
+        {"grids, raw arrays", binaryBytes(grids, raw)},
+        {"grids, ASCII", asciiBytes(grids)},
+        {"grids with long lists, ASCII", asciiBytes(gridMeshes(4, 150))},
+    };
+    for (const std::string& file : corpusFbxFiles()) files.emplace_back(file, readFile(corpusPath(file)));
+    for (const auto& [name, bytes] : files) {
+        fbx::Scene one(""), many("");
+        std::string error;
+        ASSERT_TRUE(buildOnThreads(bytes, 1, one, error)) << name << ": " << error;
+        ASSERT_TRUE(buildOnThreads(bytes, 8, many, error)) << name << ": " << error;
+        expectSameModel(name, one.rootNode(), many.rootNode(), Closeness{0.0});
+    }
+}
+
+TEST(FbxParallelDecode, FirstBrokenArrayInTheFileIsTheOneReported) {
+    // Control points that do not make triples, in a small mesh early in the
+    // file and in the largest mesh later on, which a worker takes up first.
+    fbxwriter::FbxNode grids = gridMeshes(12);
+    int broken = 0;
+    std::function<void(fbxwriter::FbxNode&)> breakVertices = [&](fbxwriter::FbxNode& node) {
+        if (node.name == "Geometry") {
+            for (fbxwriter::FbxNode& child : node.children) {
+                if (child.name != "Vertices") continue;
+                if (++broken != 2 && broken != 4) continue;
+                auto& values = std::get<std::vector<double>>(child.properties.at(0).value);
+                values.pop_back();
+            }
+        }
+        for (fbxwriter::FbxNode& child : node.children) breakVertices(child);
+    };
+    breakVertices(grids);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"binary", binaryBytes(grids, fbxwriter::BinaryOptions{})}, {"ASCII", asciiBytes(grids)}};
+    for (const auto& c : cases) {
+        fbx::Scene one(""), many("");
+        std::string oneError, manyError;
+        EXPECT_FALSE(buildOnThreads(c.bytes, 1, one, oneError)) << c.name;
+        EXPECT_FALSE(buildOnThreads(c.bytes, 8, many, manyError)) << c.name;
+        EXPECT_NE(oneError.find("\"Vertices\" holds 242 numbers, not a multiple of 3"), std::string::npos)
+            << c.name << ": " << oneError;
+        EXPECT_EQ(oneError, manyError) << c.name;
+    }
+}
+
+// Of two bad numbers in one long list, in different parts, the first.
+TEST(FbxParallelDecode, FirstBadNumberOfALongListIsTheOneReported) {
+    std::string text = asciiBytes(gridMeshes(2, 150));
+    const std::size_t list = text.find("a: ", text.find("Normals:"));
+    ASSERT_NE(list, std::string::npos);
+    auto replaceValue = [&](std::size_t index, const std::string& token) {
+        std::size_t at = list + 3;
+        for (std::size_t k = 0; k < index; ++k) at = text.find(',', at) + 1;
+        text.replace(at, text.find(',', at) - at, token);
+    };
+    replaceValue(200000, "1.5q");
+    replaceValue(70000, "2.5q");
+    fbx::Scene one(""), many("");
+    std::string oneError, manyError;
+    EXPECT_FALSE(buildOnThreads(text, 1, one, oneError));
+    EXPECT_FALSE(buildOnThreads(text, 8, many, manyError));
+    EXPECT_NE(oneError.find("bad number \"2.5q\""), std::string::npos) << oneError;
+    EXPECT_EQ(oneError, manyError);
+}
+
+}  // namespace

@@ -132,48 +132,34 @@ void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_
     bytes = last.offset + last.length - first.offset;
 }
 
-bool ArrayDecoder::decodeDoubles(ElementId element, Buffer<double>& out, std::string& error) {
-    Source source;
-    if (!describe(element, source, error)) return false;
-    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
-    return decode(source, Target::Double, out.data(), error);
+std::string ArrayDecoder::outOfMemory(ElementId element) const {
+    return "out of memory for an array at " + document_.location(document_.element(element).offset);
 }
 
-bool ArrayDecoder::decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error) {
-    Source source;
-    if (!describe(element, source, error)) return false;
-    if (!out.allocate(source.count)) return fail(error, "out of memory for an array", document_.element(element).offset);
-    return decode(source, Target::Int32, out.data(), error);
-}
-
-bool ArrayDecoder::decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error) {
-    Source source;
-    if (!describe(element, source, error)) return false;
+std::string ArrayDecoder::notTriples(ElementId element, std::size_t count) const {
     const Element& e = document_.element(element);
-    if (source.count % 3 != 0)
-        return fail(error, "\"" + std::string(e.name) + "\" holds " + std::to_string(source.count) +
-                               " numbers, not a multiple of 3", e.offset);
-    const std::size_t points = source.count / 3;
-    if (!out.allocate(points)) return fail(error, "out of memory for an array", e.offset);
-    if (points == 0) return true;
-    // NOTE: the triples are decoded into the last 3/4 of the points' own
-    // memory and spread forward in place: point k is written over bytes that
-    // only triples before k+1 occupied, so no scratch and no second buffer.
-    auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
-    std::uint8_t* triples = bytes + points * sizeof(double);
-    if (!decode(source, Target::Double, triples, error)) return false;
-    for (std::size_t k = 0; k < points; ++k) {
+    return "\"" + std::string(e.name) + "\" holds " + std::to_string(count) + " numbers, not a multiple of 3 at " +
+           document_.location(e.offset);
+}
+
+// NOTE: the triples are decoded into the last 3/4 of the points' own memory
+// and spread forward in place: point k is written over bytes that only
+// triples before k+1 occupied, so no scratch and no second buffer.
+void ArrayDecoder::spreadPoints(Buffer<Vector4>& points) {
+    auto* bytes = reinterpret_cast<std::uint8_t*>(points.data());
+    const std::uint8_t* triples = bytes + points.size() * sizeof(double);
+    for (std::size_t k = 0; k < points.size(); ++k) {
         double xyz[3];
         std::memcpy(xyz, triples + k * sizeof xyz, sizeof xyz);
         const Vector4 point{{xyz[0], xyz[1], xyz[2], 1.0}};
         std::memcpy(bytes + k * sizeof(Vector4), &point, sizeof point);
     }
-    return true;
 }
 
-bool ArrayDecoder::decode(const Source& source, Target target, void* out, std::string& error) {
+bool ArrayDecoder::decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                              std::string& error) {
     if (source.array) return decodeArray(*source.array, target, out, error);
-    return decodeValues(source.values, target, out, error);
+    return decodeValues(source.values, first, count, target, out, error);
 }
 
 bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, std::string& error) {
@@ -203,13 +189,14 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
     return true;
 }
 
-bool ArrayDecoder::decodeValues(ElementId element, Target target, void* out, std::string& error) const {
+bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                                std::string& error) const {
     const Element& e = document_.element(element);
     const char* text = reinterpret_cast<const char*>(document_.data());
     auto* doubles = static_cast<double*>(out);
     auto* integers = static_cast<std::int32_t*>(out);
     std::size_t k = 0;
-    for (std::uint32_t i = 0; i < e.propertyCount; ++i) {
+    for (std::uint32_t i = first; i < first + count; ++i) {
         const Property& p = document_.property(e.firstProperty + i);
         if (p.type == 'N') {
             const char* cursor = reinterpret_cast<const char*>(document_.data() + p.offset);

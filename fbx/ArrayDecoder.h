@@ -27,12 +27,6 @@ public:
     ArrayDecoder(const ArrayDecoder&) = delete;
     ArrayDecoder& operator=(const ArrayDecoder&) = delete;
 
-    // Each fills `out` with every value of the element, or fails with what
-    // and where in `error`. Integers refuse fractions and values beyond 32 bits.
-    [[nodiscard]] bool decodeDoubles(ElementId element, Buffer<double>& out, std::string& error);
-    [[nodiscard]] bool decodeIntegers(ElementId element, Buffer<std::int32_t>& out, std::string& error);
-    // x, y, z triples into points with w = 1; the count must divide by 3.
-    [[nodiscard]] bool decodePoints(ElementId element, Buffer<Vector4>& out, std::string& error);
     // For planning: the numbers the element holds and the file bytes
     // [offset, offset + bytes) they are read from; all 0 when it holds none
     // (decoding then says why). Of number text (`text`), at most
@@ -41,7 +35,6 @@ public:
                  bool& text) const;
     static constexpr std::uint64_t textWindow = std::uint64_t(2) << 20;
 
-private:
     // Where an element's numbers are.
     struct Source {
         const Property* array = nullptr;  // a binary array property, or
@@ -50,10 +43,25 @@ private:
     };
     enum class Target { Double, Int32 };
 
-    bool describe(ElementId element, Source& source, std::string& error) const;
-    bool decode(const Source& source, Target target, void* out, std::string& error);
+    // Decoding one element in parts, on several threads: `describe`, size
+    // the destination, then decode the element's values properties [first,
+    // first + count) (counted from its first; all of an array) to `out`,
+    // where the part's first value goes.
+    // Failures say what and where in `error`. Integers refuse fractions and
+    // values beyond 32 bits.
+    [[nodiscard]] bool describe(ElementId element, Source& source, std::string& error) const;
+    [[nodiscard]] bool decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                    std::string& error);
+    // Points are decoded as x, y, z triples into the last 3/4 of their
+    // buffer, then spread to points with w = 1.
+    static void spreadPoints(Buffer<Vector4>& points);
+    std::string outOfMemory(ElementId element) const;
+    std::string notTriples(ElementId element, std::size_t count) const;
+
+private:
     bool decodeArray(const Property& array, Target target, void* out, std::string& error);
-    bool decodeValues(ElementId element, Target target, void* out, std::string& error) const;
+    bool decodeValues(ElementId element, std::uint32_t first, std::uint32_t count, Target target, void* out,
+                      std::string& error) const;
     bool inflate(const Property& array, void* out, std::size_t bytes, std::string& error);
     bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
 

@@ -18,6 +18,9 @@ namespace fbx {
 namespace {
 
 constexpr int maxDepth = 64;
+// A long number list becomes runs of at most this many values, which are
+// decoded on different threads.
+constexpr std::uint32_t maxRunValues = 1u << 16;
 // Text read is let go in steps of this size.
 constexpr std::size_t textWindow = std::size_t(4) << 20;
 constexpr std::string_view quoteEscape = "&quot;";
@@ -139,9 +142,10 @@ bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std:
 // then takes up where this one left off.
 void AsciiParser::scanNumberList(Property& run) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    dropReadText();
     const std::uint64_t before = run.count;
     std::size_t p = pos_;
-    while (run.count < 0xffffffffu) {
+    while (run.count < maxRunValues) {
         while (p < size_ && blank(text_[p])) ++p;
         if (p >= size_ || text_[p] != ',') break;
         ++p;
@@ -150,7 +154,6 @@ void AsciiParser::scanNumberList(Property& run) {
         while (p < size_ && isNumberChar(text_[p])) ++p;
         ++run.count;
         pos_ = p;
-        if ((run.count & 0xffff) == 0) dropReadText();
     }
     if (run.count != before) run.length = pos_ - run.offset;
 }
@@ -199,7 +202,7 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
             lastWasNumber = false;
         } else if (isNumberStart(c) || atNonFiniteWord()) {
             while (pos_ < size_ && isNumberChar(text_[pos_])) ++pos_;
-            if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < 0xffffffffu) {
+            if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < maxRunValues) {
                 Property& run = properties.back();
                 ++run.count;
                 run.length = pos_ - run.offset;

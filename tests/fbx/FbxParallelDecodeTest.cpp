@@ -40,12 +40,14 @@ bool buildOnThreads(const std::string& bytes, unsigned threads, fbx::Scene& scen
     return fbx::SceneBuilder(document, static_cast<int>(version), scene, nullptr, threads).build(error);
 }
 
-// Meshes of many sizes, so that the largest-first order is not file order.
-fbxwriter::FbxNode gridMeshes(int count) {
+// Meshes of many sizes, so that the largest-first order is not file order;
+// the first `bigSide` vertices along each side, with lists long enough for
+// the reader to decode each in several parts.
+fbxwriter::FbxNode gridMeshes(int count, int bigSide = 0) {
     using Builder = fbxwriter::FbxSceneBuilder;
     Builder builder(7400);
     for (int m = 0; m < count; ++m) {
-        const int side = 2 + (m * 7) % 23;
+        const int side = m == 0 && bigSide ? bigSide : 2 + (m * 7) % 23;
         Builder::Mesh mesh;
         mesh.name = "grid" + std::to_string(m);
         Builder::LayerElement normals{"ByPolygonVertex", "Direct", {}, {}};
@@ -85,6 +87,7 @@ TEST(FbxParallelDecode, ManyThreadsGiveTheValuesOfOne) {
         {"grids, zlib arrays", binaryBytes(grids, fbxwriter::BinaryOptions{})},
         {"grids, raw arrays", binaryBytes(grids, raw)},
         {"grids, ASCII", asciiBytes(grids)},
+        {"grids with long lists, ASCII", asciiBytes(gridMeshes(4, 150))},
     };
     for (const std::string& file : corpusFbxFiles()) files.emplace_back(file, readFile(corpusPath(file)));
     for (const auto& [name, bytes] : files) {
@@ -126,6 +129,26 @@ TEST(FbxParallelDecode, FirstBrokenArrayInTheFileIsTheOneReported) {
             << c.name << ": " << oneError;
         EXPECT_EQ(oneError, manyError) << c.name;
     }
+}
+
+// Of two bad numbers in one long list, in different parts, the first.
+TEST(FbxParallelDecode, FirstBadNumberOfALongListIsTheOneReported) {
+    std::string text = asciiBytes(gridMeshes(2, 150));
+    const std::size_t list = text.find("a: ", text.find("Normals:"));
+    ASSERT_NE(list, std::string::npos);
+    auto replaceValue = [&](std::size_t index, const std::string& token) {
+        std::size_t at = list + 3;
+        for (std::size_t k = 0; k < index; ++k) at = text.find(',', at) + 1;
+        text.replace(at, text.find(',', at) - at, token);
+    };
+    replaceValue(200000, "1.5q");
+    replaceValue(70000, "2.5q");
+    fbx::Scene one(""), many("");
+    std::string oneError, manyError;
+    EXPECT_FALSE(buildOnThreads(text, 1, one, oneError));
+    EXPECT_FALSE(buildOnThreads(text, 8, many, manyError));
+    EXPECT_NE(oneError.find("bad number \"2.5q\""), std::string::npos) << oneError;
+    EXPECT_EQ(oneError, manyError);
 }
 
 }  // namespace

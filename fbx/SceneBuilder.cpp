@@ -164,7 +164,11 @@ void SceneBuilder::buildModern() {
                 buildMesh(o.element, *mesh);
                 o.built = mesh;
             } else {
-                o.built = scene_.createAttribute<NodeAttribute>(name, attributeTypeFromText(subclass));
+                // Only a Geometry carries a mesh's data: anything else that
+                // calls itself a mesh is none.
+                const AttributeType type = attributeTypeFromText(subclass);
+                o.built = scene_.createAttribute<NodeAttribute>(
+                    name, type == AttributeType::Mesh ? AttributeType::Unknown : type);
             }
         }
         models_[static_cast<std::size_t>(parentModel->second)].attributes.push_back(o.built);

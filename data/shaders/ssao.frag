@@ -1,13 +1,16 @@
 #version 120
 // Screen-space ambient occlusion over the G-buffer, and the views behind it.
 //
-// Around each pixel's normal a hemisphere of 16 points, scaled by "radius" and
-// turned by the 4 x 4 noise texture, is projected into the G-buffer. A point
-// counts as occluded when the surface seen through it lies in front of it and
-// above the pixel's tangent plane (so flat ground never shadows itself), and a
-// range check fades out surfaces between one and two radii away, so that
-// distant geometry does not darken the foreground. The per-pixel turn replaces the
-// banding of a fixed kernel with a fine 4 x 4 grain.
+// Around each pixel's normal five cosine-weighted directions, turned by the
+// 4 x 4 noise texture, are marched out to "radius" in three steps
+// through the G-buffer; a direction is occluded at its first hit, and the
+// pixel is lit by the share of open directions (ray-traced occlusion, in
+// screen space). A step hits when it lies a little behind the surface seen
+// through it, above the pixel's tangent plane (so flat ground never shadows
+// itself). Far behind, it may be inside something solid or just behind
+// something thin: that counts only while no later step comes out in front
+// again, and fades with the surface's distance (the range check), so that
+// foreground objects do not darken what lies behind them.
 //
 // renderMode   1 final: colour x occlusion     6 occlusion alone
 //              2 split: plain left, final right 7 occlusion without the range check
@@ -24,50 +27,35 @@ uniform vec4 viewFrustum;    // vertical field of view (radians), height / width
 uniform float radius;        // sampling radius in view-space units
 uniform int renderMode;
 
-const int sampleCount = 16;
+const int directionCount = 5;
+const int stepCount = 3;
 const float noiseSize = 4.0;
 // Keeps lookups on level 0: the lower mip-map levels of the colour and normal
 // attachments are made once at set-up and never brought up to date.
 const float baseLevel = -16.0;
 
-// Cosine-weighted directions with z >= 0.15, lengths 0.2 to 1 (mean 0.55).
-const vec3 kernel[16] = vec3[16](
-    vec3(0.0371, 0.0000, 0.2092),
-    vec3(-0.1078, 0.0987, 0.4602),
-    vec3(0.0316, -0.3606, 0.8525),
-    vec3(0.1080, 0.1408, 0.3402),
-    vec3(-0.4058, -0.0718, 0.6692),
-    vec3(0.1467, -0.0933, 0.2445),
-    vec3(-0.1073, 0.3992, 0.5094),
-    vec3(-0.0734, -0.1414, 0.1732),
-    vec3(0.3638, 0.1329, 0.3727),
-    vec3(-0.7042, 0.2907, 0.6478),
-    vec3(0.1465, -0.3130, 0.2584),
-    vec3(0.2144, 0.6836, 0.4662),
-    vec3(-0.2569, -0.1489, 0.1652),
-    vec3(0.6383, -0.1403, 0.3012),
-    vec3(-0.1434, 0.2040, 0.0895),
-    vec3(-0.0744, -0.5745, 0.1371));
-
-// Share (0..1) of the geometry pass's viewport at which a view-space point lands.
-vec2 toViewport(vec3 v)
-{
-    float focal = 0.5 / tan(viewFrustum.x * 0.5);
-    return vec2(v.x * viewFrustum.y, v.y) * (focal / -v.z) + 0.5;
-}
-
-bool inside(vec2 v)
-{
-    return all(greaterThanEqual(v, vec2(0.0))) && all(lessThanEqual(v, vec2(1.0)));
-}
+// Directions a fifth of a turn apart, each in its own fifth of the
+// cosine-weighted elevations (bands of sin squared of the angle to the normal).
+// The noise turns them and the pixel's place in its 4 x 4 cell raises them
+// within their bands: a 4 x 4 tile holds 80 different directions.
+const vec2 azimuths[5] = vec2[5](vec2(1.0, 0.0), vec2(0.3090, 0.9511), vec2(-0.8090, 0.5878),
+                                 vec2(-0.8090, -0.5878), vec2(0.3090, -0.9511));
+const float bands[5] = float[5](0.0, 3.0, 1.0, 4.0, 2.0);
+// Steps as shares of the radius; the last at the radius itself.
+const float reach[3] = float[3](0.25, 0.6, 1.0);
+// How far behind the surface seen a step still counts as a sure hit, in radii,
+// and the weight of a hit that stays uncertain.
+const float thickness = 0.4;
+const float hiddenHit = 0.85;
 
 // `uv` is where the pixel's own position p was read. NOTE: the G-buffer keeps
 // its start-up size while the geometry pass draws the window's viewport into
 // it from the lower left: after a resize one viewport pixel is still one
 // G-buffer texel, but no longer one window pixel. p lies at the centre of the
-// texel read, so uv / toViewport(p) is the G-buffer's share of the viewport
-// (to within half a texel, least exact in the first few columns and rows).
-float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float rangeCheck)
+// texel read, so uv over p's share of the viewport is the G-buffer's share of
+// the viewport (to within half a texel, least exact in the first few columns
+// and rows).
+float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float rangeCheck)
 {
     // Tangent frame around the normal, turned by the rotation vector.
     vec3 turn = vec3(rotation, 0.0);
@@ -77,25 +65,43 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float rangeCheck)
     tangent = normalize(tangent);
     mat3 toView = mat3(tangent, cross(n, tangent), n);
 
-    vec2 toGBuffer = uv / toViewport(p);
+    // View space to G-buffer coordinates: x scaled by height / width, the
+    // perspective divide, then the G-buffer's share of the viewport. Steps
+    // beyond what was drawn read its edge, the likeliest continuation.
+    float focal = 0.5 / tan(viewFrustum.x * 0.5);
+    vec2 scale = vec2(focal * viewFrustum.y, focal);
+    vec2 toGBuffer = uv / (p.xy * scale / -p.z + 0.5);
+    scale *= toGBuffer;
+    vec2 centre = 0.5 * toGBuffer;
+    vec2 drawn = min(toGBuffer, vec2(1.0));
+
     float planeBias = 0.03 * radius;
     float occluded = 0.0;
-    for (int i = 0; i < sampleCount; ++i) {
-        vec3 s = p + toView * (kernel[i] * radius);
-        if (s.z > -viewFrustum.z)
-            continue;  // in front of the near plane
-        vec2 onViewport = toViewport(s);
-        vec2 at = onViewport * toGBuffer;
-        if (!inside(onViewport) || !inside(at))
-            continue;  // outside what the geometry pass drew: nothing known there
-        vec3 q = texture2D(texture1, at).xyz;
-        vec3 d = q - p;
-        if (q.z > s.z && dot(d, n) > planeBias)
-            occluded += mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(d)), rangeCheck);
+    for (int i = 0; i < directionCount; ++i) {
+        float u = (bands[i] + raise) / float(directionCount);
+        vec3 ray = toView * vec3(azimuths[i] * sqrt(u), sqrt(1.0 - u)) * radius;
+        float hit = 0.0;
+        for (int k = 0; k < stepCount; ++k) {
+            vec3 s = p + ray * reach[k];
+            if (s.z > -viewFrustum.z)
+                break;  // in front of the near plane
+            vec3 q = texture2D(texture1, clamp(s.xy * scale / -s.z + centre, vec2(0.0), drawn)).xyz;
+            float behind = q.z - s.z;
+            if (behind > 0.0 && dot(q - p, n) > planeBias) {
+                float inRange = mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(q - p)), rangeCheck);
+                if (behind < thickness * radius || rangeCheck < 0.5) {
+                    hit = inRange;
+                    break;
+                }
+                if (hit == 0.0)
+                    hit = hiddenHit * inRange;
+            } else if (behind <= 0.0) {
+                hit = 0.0;  // out in front again: what hid it was thin
+            }
+        }
+        occluded += hit;
     }
-    // Squared: a half-occluded crease reads clearly at a distance.
-    float open = 1.0 - occluded / float(sampleCount);
-    return open * open;
+    return 1.0 - occluded / float(directionCount);
 }
 
 void main()
@@ -128,12 +134,14 @@ void main()
         float ao = 1.0;
         // After the window shrinks, texels the geometry pass did not reach hold the cleared position 0.
         if (!sky && -position.z > near) {
+            vec2 cell = floor(mod(gl_FragCoord.xy, noiseSize));
+            float raise = (cell.x * noiseSize + cell.y + 0.5) / (noiseSize * noiseSize);
             if (renderMode == 7)
-                ao = occlusion(position, normal, uv, rotation, 0.0);
+                ao = occlusion(position, normal, uv, rotation, raise, 0.0);
             else if (renderMode == 10)
-                ao = occlusion(position, normal, uv, vec2(1.0, 0.0), 1.0);
+                ao = occlusion(position, normal, uv, vec2(1.0, 0.0), 0.5, 1.0);
             else
-                ao = occlusion(position, normal, uv, rotation, 1.0);
+                ao = occlusion(position, normal, uv, rotation, raise, 1.0);
         }
         if (renderMode == 6 || renderMode == 7 || renderMode == 10)
             result = vec3(ao);

@@ -153,6 +153,21 @@ Transform worldTransform(const fbx::Node& node) {
     return node.parent() ? worldTransform(*node.parent()) * local : local;
 }
 
+// Mapping, reference mode, values and indices of one layer element in two files.
+template <typename Element>
+void expectSameElement(const std::string& here, const Element& a, const Element& b, int components,
+                       Closeness close) {
+    EXPECT_EQ(a.mappingMode(), b.mappingMode()) << here;
+    EXPECT_EQ(a.referenceMode(), b.referenceMode()) << here;
+    ASSERT_EQ(a.directArray().count(), b.directArray().count()) << here;
+    for (int k = 0; k < a.directArray().count(); ++k)
+        for (int c = 0; c < components; ++c)
+            ASSERT_TRUE(close(a.directArray().at(k).data[c], b.directArray().at(k).data[c])) << here;
+    ASSERT_EQ(a.indexArray().count(), b.indexArray().count()) << here;
+    for (int k = 0; k < a.indexArray().count(); ++k)
+        ASSERT_EQ(a.indexArray().at(k), b.indexArray().at(k)) << here;
+}
+
 // Everything the import relies on, except the mesh's own name, which 6.x and
 // 7.x spell differently.
 void expectSameModel(const std::string& where, fbx::Node* a, fbx::Node* b, Closeness close) {
@@ -188,27 +203,10 @@ void expectSameModel(const std::string& where, fbx::Node* a, fbx::Node* b, Close
             const fbx::Layer* lb = mb->layerAt(0);
             ASSERT_EQ(!la->normalElement(), !lb->normalElement()) << here;
             ASSERT_EQ(!la->uvElement(), !lb->uvElement()) << here;
-            if (const auto* na = la->normalElement()) {
-                const auto* nb = lb->normalElement();
-                EXPECT_EQ(na->mappingMode(), nb->mappingMode()) << here;
-                EXPECT_EQ(na->referenceMode(), nb->referenceMode()) << here;
-                ASSERT_EQ(na->directArray().count(), nb->directArray().count()) << here;
-                for (int k = 0; k < na->directArray().count(); ++k)
-                    for (int c = 0; c < 3; ++c)
-                        ASSERT_TRUE(close(na->directArray().at(k).data[c], nb->directArray().at(k).data[c])) << here;
-            }
-            if (const auto* ua = la->uvElement()) {
-                const auto* ub = lb->uvElement();
-                EXPECT_EQ(ua->mappingMode(), ub->mappingMode()) << here;
-                EXPECT_EQ(ua->referenceMode(), ub->referenceMode()) << here;
-                ASSERT_EQ(ua->directArray().count(), ub->directArray().count()) << here;
-                for (int k = 0; k < ua->directArray().count(); ++k)
-                    for (int c = 0; c < 2; ++c)
-                        ASSERT_TRUE(close(ua->directArray().at(k).data[c], ub->directArray().at(k).data[c])) << here;
-                ASSERT_EQ(ua->indexArray().count(), ub->indexArray().count()) << here;
-                for (int k = 0; k < ua->indexArray().count(); ++k)
-                    ASSERT_EQ(ua->indexArray().at(k), ub->indexArray().at(k)) << here;
-            }
+            if (const auto* na = la->normalElement())
+                expectSameElement(here, *na, *lb->normalElement(), 3, close);
+            if (const auto* ua = la->uvElement())
+                expectSameElement(here, *ua, *lb->uvElement(), 2, close);
         }
     }
     for (int i = 0; i < a->childCount(); ++i) expectSameModel(where, a->childAt(i), b->childAt(i), close);

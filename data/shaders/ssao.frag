@@ -1,8 +1,8 @@
 #version 120
 // Screen-space ambient occlusion over the G-buffer, and the views behind it.
 //
-// Around each pixel's normal four cosine-weighted directions, turned by the
-// 4 x 4 noise texture, are marched out to "radius" in four steps
+// Around each pixel's normal five cosine-weighted directions, turned by the
+// 4 x 4 noise texture, are marched out to "radius" in three steps
 // through the G-buffer; a direction is occluded at its first hit, and the
 // pixel is lit by the share of open directions (ray-traced occlusion, in
 // screen space). A step hits when it lies a little behind the surface seen
@@ -27,27 +27,26 @@ uniform vec4 viewFrustum;    // vertical field of view (radians), height / width
 uniform float radius;        // sampling radius in view-space units
 uniform int renderMode;
 
-const int directionCount = 4;
-const int stepCount = 4;
+const int directionCount = 5;
+const int stepCount = 3;
 const float noiseSize = 4.0;
 // Keeps lookups on level 0: the lower mip-map levels of the colour and normal
 // attachments are made once at set-up and never brought up to date.
 const float baseLevel = -16.0;
 
-// Directions a quarter turn apart, each in its own quarter of the
+// Directions a fifth of a turn apart, each in its own fifth of the
 // cosine-weighted elevations (bands of sin squared of the angle to the normal).
 // The noise turns them and the pixel's place in its 4 x 4 cell raises them
-// within their bands: a 4 x 4 tile holds 64 different directions. Four steps
-// per direction match ray-traced occlusion better than more directions with fewer.
-const vec2 azimuths[4] = vec2[4](vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(-1.0, 0.0), vec2(0.0, -1.0));
-const float bands[4] = float[4](0.0, 2.0, 1.0, 3.0);
-// Steps as shares of the radius, closer near the pixel where contact
-// occlusion changes fastest; the last at the radius itself.
-const float reach[4] = float[4](0.15, 0.4, 0.7, 1.0);
+// within their bands: a 4 x 4 tile holds 80 different directions.
+const vec2 azimuths[5] = vec2[5](vec2(1.0, 0.0), vec2(0.3090, 0.9511), vec2(-0.8090, 0.5878),
+                                 vec2(-0.8090, -0.5878), vec2(0.3090, -0.9511));
+const float bands[5] = float[5](0.0, 3.0, 1.0, 4.0, 2.0);
+// Steps as shares of the radius; the last at the radius itself.
+const float reach[3] = float[3](0.25, 0.6, 1.0);
 // How far behind the surface seen a step still counts as a sure hit, in radii,
 // and the weight of a hit that stays uncertain.
 const float thickness = 0.4;
-const float hiddenHit = 0.55;
+const float hiddenHit = 0.7;
 
 // `uv` is where the pixel's own position p was read. NOTE: the G-buffer keeps
 // its start-up size while the geometry pass draws the window's viewport into

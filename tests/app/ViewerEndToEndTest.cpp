@@ -36,15 +36,17 @@ struct RegionStats {
     double shadedShare = 0; // share of pixels darker than 230
 };
 
-// Statistics over the rows [top, bottom) given as fractions of the height.
-RegionStats stats(const Image& image, double top, double bottom)
+// Statistics over the rows [top, bottom) and the columns [0, right), given as
+// fractions of the height and the width.
+RegionStats stats(const Image& image, double top, double bottom, double right = 1.0)
 {
     RegionStats result;
     const int y0 = int(top * image.height);
     const int y1 = int(bottom * image.height);
+    const int x1 = std::min(int(right * image.width), image.width - 1);
     double count = 0;
     for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x + 1 < image.width; ++x) {
+        for (int x = 0; x < x1; ++x) {
             const unsigned char* p = image.pixel(x, y);
             const unsigned char* q = image.pixel(x + 1, y);
             const double value = (p[0] + p[1] + p[2]) / 3.0;
@@ -96,10 +98,25 @@ bool isOcclusion(const Image& image)
     const RegionStats all = stats(image, 0.0, 1.0);
     return all.greyness < 2 && all.brightShare > 0.5 && all.darkShare > 0.01;
 }
-// Shading in both halves of the picture: samples projected to the wrong place leave the upper half white.
+// The off-screen buffers keep the start-up size of 800 x 600, so a smaller
+// window shows the view in its lower-left part only, beside an empty border
+// that says nothing about the occlusion.
+struct ViewPart {
+    double top, middle, right;
+};
+ViewPart viewPart(const Image& image)
+{
+    const double top = 1.0 - std::min(1.0, image.height / 600.0);
+    return {top, (top + 1.0) / 2, std::min(1.0, image.width / 800.0)};
+}
+// Shading in both halves of the view: samples projected to the wrong place leave the upper half white.
 bool isOcclusionThroughout(const Image& image)
 {
-    return isOcclusion(image) && stats(image, 0.0, 0.5).shadedShare > 0.02 && stats(image, 0.5, 1.0).shadedShare > 0.02;
+    const ViewPart part = viewPart(image);
+    const RegionStats view = stats(image, part.top, 1.0, part.right);
+    return view.greyness < 2 && view.brightShare > 0.5 && view.darkShare > 0.01 &&
+           stats(image, part.top, part.middle, part.right).shadedShare > 0.02 &&
+           stats(image, part.middle, 1.0, part.right).shadedShare > 0.02;
 }
 bool isTiledNoise(const Image& image) { return repeatShare(image, 64) > 0.95; }
 bool isColourful(const Image& image) { return stats(image, 0.5, 1.0).greyness > 20 && !isTiledNoise(image); }
@@ -199,12 +216,13 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
             viewer.pressKey("6");
             return image.width == width && image.height == height && isOcclusionThroughout(image);
         });
-        const RegionStats all = stats(occlusion, 0.0, 1.0);
+        const ViewPart part = viewPart(occlusion);
+        const RegionStats view = stats(occlusion, part.top, 1.0, part.right);
         EXPECT_EQ(occlusion.width, width);
         EXPECT_TRUE(isOcclusionThroughout(occlusion))
-            << width << " x " << height << ": dark share " << all.darkShare << ", bright share " << all.brightShare
-            << ", shaded share above " << stats(occlusion, 0.0, 0.5).shadedShare << ", below "
-            << stats(occlusion, 0.5, 1.0).shadedShare;
+            << width << " x " << height << ": dark share " << view.darkShare << ", bright share " << view.brightShare
+            << ", shaded share above " << stats(occlusion, part.top, part.middle, part.right).shadedShare
+            << ", below " << stats(occlusion, part.middle, 1.0, part.right).shadedShare;
     }
 
     viewer.pressKey("Escape");

@@ -1,7 +1,7 @@
 // Runs the fuzz target once over each file named, or each file in each
 // folder named, without libFuzzer: a corpus replay for other sanitizers
-// (ThreadSanitizer cannot be combined with libFuzzer's build). Missing paths
-// are skipped.
+// (ThreadSanitizer cannot be combined with libFuzzer's build). A missing path
+// is reported and skipped.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
                 if (entry.is_regular_file()) replay(entry.path());
         } else if (fs::is_regular_file(path, error)) {
             replay(path);
+        } else {
+            std::printf("skipped %s: no such file or folder\n", argv[i]);
         }
     }
     std::printf("replayed %zu inputs\n", replayed);

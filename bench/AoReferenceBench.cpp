@@ -339,7 +339,7 @@ void saveGrey(const std::string& path, const std::vector<float>& values)
 int main(int argc, char** argv)
 {
     const bool writeImages = argc > 1 && std::strcmp(argv[1], "--images") == 0;
-    if (!std::getenv("DISPLAY") || !openHiddenWindow("ao_reference_bench")) {
+    if (!openHiddenWindow("ao_reference_bench")) {
         std::fprintf(stderr, "Needs a display with OpenGL 2.1: run it under scripts/with-display\n");
         return 1;
     }

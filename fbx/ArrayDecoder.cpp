@@ -20,7 +20,7 @@ bool isArrayType(char type) { return arrayElementSize(type) != 0; }
 
 // Whether an ASCII number token ends at `p`: a separator, a comment or the end.
 bool atTokenEnd(const char* p, const char* end) {
-    return p == end || *p == ' ' || *p == ',' || *p == '\n' || *p == '\t' || *p == '\r' || *p == ';';
+    return p == end || isSeparator(*p) || *p == ';';
 }
 
 bool fitsInt32(double v) {
@@ -110,28 +110,6 @@ bool ArrayDecoder::describe(ElementId element, Source& source, std::string& erro
     return true;
 }
 
-void ArrayDecoder::measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes,
-                           bool& text) const {
-    count = offset = bytes = 0;
-    text = false;
-    Source source;
-    std::string ignored;
-    if (!describe(element, source, ignored)) return;
-    count = source.count;
-    if (source.array) {
-        offset = source.array->offset;
-        bytes = source.array->length;
-        return;
-    }
-    const Element& values = document_.element(source.values);
-    if (values.propertyCount == 0) return;
-    text = !document_.binary();
-    const Property& first = document_.property(values.firstProperty);
-    const Property& last = document_.property(values.firstProperty + values.propertyCount - 1);
-    offset = first.offset;
-    bytes = last.offset + last.length - first.offset;
-}
-
 std::string ArrayDecoder::outOfMemory(ElementId element) const {
     return "out of memory for an array at " + document_.location(document_.element(element).offset);
 }
@@ -209,9 +187,7 @@ bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uin
                 }
                 // One pass for a plain number: from_chars finds its end, which
                 // must be where the token ends; anything else takes the full path.
-                while (cursor < end && (*cursor == ' ' || *cursor == ',' || *cursor == '\n' || *cursor == '\t' ||
-                                        *cursor == '\r'))
-                    ++cursor;
+                while (cursor < end && isSeparator(*cursor)) ++cursor;
                 const char* digits = cursor < end && *cursor == '+' ? cursor + 1 : cursor;
                 if (target == Target::Double) {
                     const auto parsed = std::from_chars(digits, end, doubles[k]);

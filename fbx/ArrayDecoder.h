@@ -27,12 +27,7 @@ public:
     ArrayDecoder(const ArrayDecoder&) = delete;
     ArrayDecoder& operator=(const ArrayDecoder&) = delete;
 
-    // For planning: the numbers the element holds and the file bytes
-    // [offset, offset + bytes) they are read from; all 0 when it holds none
-    // (decoding then says why). Of number text (`text`), at most
-    // `textWindow` bytes are in memory at once.
-    void measure(ElementId element, std::uint64_t& count, std::uint64_t& offset, std::uint64_t& bytes,
-                 bool& text) const;
+    // Of number text, at most this many bytes are in memory at once.
     static constexpr std::uint64_t textWindow = std::uint64_t(2) << 20;
 
     // Where an element's numbers are.

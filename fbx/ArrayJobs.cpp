@@ -26,13 +26,15 @@ constexpr std::uint64_t bytesPerThread = std::uint64_t(128) << 10;
 // Number text is cut into parts of at least this many bytes.
 constexpr std::uint64_t partBytes = std::uint64_t(1) << 20;
 
-// One array, sized: where its values go and how many parts are left.
+// One array, sized: where its values go, how many parts are left and whether
+// one of them failed.
 struct Sized {
     ArrayDecoder::Source source;
     ArrayDecoder::Target target = ArrayDecoder::Target::Double;
     void* values = nullptr;
     std::size_t valueSize = 8;
     std::size_t partsLeft = 0;
+    bool failed = false;
 };
 
 struct Part {
@@ -174,15 +176,14 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
             lock.lock();
             --running;
             inUse -= p.inputInUse;
+            s.failed = s.failed || !p.ok;
             const bool last = --s.partsLeft == 0;
             changed.notify_all();
-            if (last && std::holds_alternative<Buffer<Vector4>*>(jobs[p.job].out)) {
-                // Points are laid out once every part of them is in, and only
-                // when all parts decoded (a failed import is thrown away).
+            // Points are laid out once every part of them is in, and only when
+            // all parts decoded (a failed import is thrown away).
+            if (last && !s.failed && std::holds_alternative<Buffer<Vector4>*>(jobs[p.job].out)) {
                 lock.unlock();
-                bool all = true;
-                for (const Part& other : parts) all = all && (other.job != p.job || other.ok);
-                if (all) ArrayDecoder::spreadPoints(*std::get<Buffer<Vector4>*>(jobs[p.job].out));
+                ArrayDecoder::spreadPoints(*std::get<Buffer<Vector4>*>(jobs[p.job].out));
                 lock.lock();
             }
         }

@@ -10,9 +10,9 @@
 
 namespace fbx {
 
-namespace {
-
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
+
+namespace {
 
 bool sameLetters(std::string_view text, std::string_view lowerCase) {
     if (text.size() != lowerCase.size()) return false;

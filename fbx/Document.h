@@ -103,6 +103,8 @@ private:
 // of that kind. Shared by value access and array decoding.
 bool parseAsciiNumber(const char* begin, const char* end, double& out);
 bool parseAsciiInteger(const char* begin, const char* end, std::int64_t& out);
+// Whether `c` separates ASCII tokens: white space or a comma.
+bool isSeparator(char c);
 // Token boundaries inside an ASCII number run: skips separators (spaces,
 // commas, ";" comments) from `p`, returns the token start and sets `tokenEnd`.
 const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd);

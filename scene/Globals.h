@@ -29,3 +29,7 @@ extern unsigned int depthRenderbuffer;
 extern Timer* frameTimer;
 extern int renderMode;
 extern float ssaoRadius;
+
+// Back to the values above, which the globals hold before `main`; frees
+// nothing. For hosts that start the viewer's layers more than once.
+void resetGlobals();

@@ -3,8 +3,12 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
+#include <cstdlib>
+
 bool openHiddenWindow(const char* name)
 {
+    if (!std::getenv("DISPLAY"))
+        return false;
     int argc = 1;
     char* argv[] = {const_cast<char*>(name), nullptr};
     glutInit(&argc, argv);

@@ -1,7 +1,7 @@
 // A GL context for programs that draw off-screen: a small hidden GLUT window
-// with GLEW loaded. Needs a display (Xvfb in CI); freeglut ends the process
-// when it cannot open one, so callers check DISPLAY first.
+// with GLEW loaded. Needs a display (Xvfb in CI).
 #pragma once
 
-// Call it once per process. False when GLEW could not load the GL's functions.
+// Call it once per process. False without DISPLAY (freeglut would end the
+// process) or when GLEW could not load the GL's functions.
 [[nodiscard]] bool openHiddenWindow(const char* name);

@@ -89,7 +89,7 @@ SsaoRig::SsaoRig(int width, int height)
         return ilutRenderer(ILUT_OPENGL) == IL_TRUE;
     }();
     complete_ = imageLibraries;
-    loadedScene = nullptr;
+    resetGlobals();
     std::filesystem::current_path(dataPath(""));
     // NOTE: a fresh context's unit 0: the cube map is bound there at load and
     // the sky shader reads it from there, while the quad leaves unit 3 active.
@@ -126,15 +126,8 @@ SsaoRig::~SsaoRig()
     delete cameraList;
     resourceManager->release();
     std::filesystem::current_path(testFolder_);
-    // Nothing left pointing at what was freed.
-    loadedScene = nullptr;
-    postProQuad = nullptr;
-    cameraList = nullptr;
-    activeCamera = nullptr;
-    screenCamera = nullptr;
-    resourceManager = nullptr;
-    gBufferFramebuffer = 0;
-    depthRenderbuffer = 0;
+    // Nothing left pointing at what was freed, nor the rig's size and mode.
+    resetGlobals();
 }
 
 // The viewer never frees these; a test process makes many rigs.

@@ -17,26 +17,7 @@ namespace recording {
 
 using Sink = std::function<void(const std::string&)>;
 
-// Back to the values the globals hold before `main`; frees nothing.
-inline void resetGlobals()
-{
-    windowWidth = 800.0f;
-    windowHeight = 600.0f;
-    fullscreen = false;
-    gameModeString = "800x600:32";
-    running = false;
-    resourceManager = nullptr;
-    cameraList = nullptr;
-    activeCamera = nullptr;
-    screenCamera = nullptr;
-    loadedScene = nullptr;
-    postProQuad = nullptr;
-    gBufferFramebuffer = 0;
-    depthRenderbuffer = 0;
-    frameTimer = nullptr;
-    renderMode = 1;
-    ssaoRadius = 1.5f;
-}
+using ::resetGlobals;
 
 // A perspective camera whose every operation is reported as "<label> <call>".
 // `onRender` may add what the GL looks like at that moment.

@@ -101,10 +101,10 @@ bool isOcclusion(const Image& image)
 // The off-screen buffers keep the start-up size of 800 x 600, so a smaller
 // window shows the view in its lower-left part only, beside an empty border
 // that says nothing about the occlusion.
-struct ViewPart {
+struct ViewArea {
     double top, middle, right;
 };
-ViewPart viewPart(const Image& image)
+ViewArea viewArea(const Image& image)
 {
     const double top = 1.0 - std::min(1.0, image.height / 600.0);
     return {top, (top + 1.0) / 2, std::min(1.0, image.width / 800.0)};
@@ -112,11 +112,11 @@ ViewPart viewPart(const Image& image)
 // Shading in both halves of the view: samples projected to the wrong place leave the upper half white.
 bool isOcclusionThroughout(const Image& image)
 {
-    const ViewPart part = viewPart(image);
-    const RegionStats view = stats(image, part.top, 1.0, part.right);
+    const ViewArea area = viewArea(image);
+    const RegionStats view = stats(image, area.top, 1.0, area.right);
     return view.greyness < 2 && view.brightShare > 0.5 && view.darkShare > 0.01 &&
-           stats(image, part.top, part.middle, part.right).shadedShare > 0.02 &&
-           stats(image, part.middle, 1.0, part.right).shadedShare > 0.02;
+           stats(image, area.top, area.middle, area.right).shadedShare > 0.02 &&
+           stats(image, area.middle, 1.0, area.right).shadedShare > 0.02;
 }
 bool isTiledNoise(const Image& image) { return repeatShare(image, 64) > 0.95; }
 bool isColourful(const Image& image) { return stats(image, 0.5, 1.0).greyness > 20 && !isTiledNoise(image); }
@@ -216,13 +216,13 @@ TEST(ViewerEndToEndTest, DemoSceneShowsTheCastleUnderTheSkyWithOcclusion)
             viewer.pressKey("6");
             return image.width == width && image.height == height && isOcclusionThroughout(image);
         });
-        const ViewPart part = viewPart(occlusion);
-        const RegionStats view = stats(occlusion, part.top, 1.0, part.right);
+        const ViewArea area = viewArea(occlusion);
+        const RegionStats view = stats(occlusion, area.top, 1.0, area.right);
         EXPECT_EQ(occlusion.width, width);
         EXPECT_TRUE(isOcclusionThroughout(occlusion))
             << width << " x " << height << ": dark share " << view.darkShare << ", bright share " << view.brightShare
-            << ", shaded share above " << stats(occlusion, part.top, part.middle, part.right).shadedShare
-            << ", below " << stats(occlusion, part.middle, 1.0, part.right).shadedShare;
+            << ", shaded share above " << stats(occlusion, area.top, area.middle, area.right).shadedShare
+            << ", below " << stats(occlusion, area.middle, 1.0, area.right).shadedShare;
     }
 
     viewer.pressKey("Escape");

@@ -101,7 +101,8 @@ TEST(FbxParallelDecode, ManyThreadsGiveTheValuesOfOne) {
 
 TEST(FbxParallelDecode, FirstBrokenArrayInTheFileIsTheOneReported) {
     // Control points that do not make triples, in a small mesh early in the
-    // file and in the largest mesh later on, which a worker takes up first.
+    // file and in the largest mesh later on: both are refused while the
+    // arrays are sized, before any decoding, and must be reported in file order.
     fbxwriter::FbxNode grids = gridMeshes(12);
     int broken = 0;
     std::function<void(fbxwriter::FbxNode&)> breakVertices = [&](fbxwriter::FbxNode& node) {

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <stdlib.h>
 
 namespace fbxtest {
 
@@ -39,19 +38,8 @@ bool Import::bytes(const std::string& data) {
     return finish(importer->openMemory(data.data(), data.size()), importer);
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fbx-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
-    const std::string file = path_ + "/" + name;
+    const std::string file = path() + "/" + name;
     std::ofstream out(file, std::ios::binary);
     out << bytes;
     if (!out) throw std::runtime_error("cannot write " + file);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fbx/Fbx.h"
+#include "tests/support/TempFolder.h"
 #include "tools/FbxWriter.h"
 
 namespace fbxtest {
@@ -41,21 +42,12 @@ private:
     bool failedAtOpen_ = false;
 };
 
-// A fresh folder under the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
+// A temporary folder for files the reader opens by path.
+class TempFolder : public test_support::TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
+    TempFolder() : test_support::TempFolder("fbx-test") {}
     // Writes `bytes` to a file of that name in the folder; returns its path.
     std::string write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string path_;
 };
 
 std::string corpusPath(const std::string& fileName);

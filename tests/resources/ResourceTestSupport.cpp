@@ -21,21 +21,16 @@ namespace fs = std::filesystem;
 
 namespace resource_test {
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder() : previous(fs::current_path().string())
 {
-    previous = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "resource-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    folder = pattern;
-    fs::current_path(folder);
+    fs::current_path(folder.path());
 }
 
+// Out of the folder before the member removes it.
 ScratchFolder::~ScratchFolder()
 {
     std::error_code ignored;
     fs::current_path(previous, ignored);
-    fs::remove_all(folder, ignored);
 }
 
 void writeFile(const std::string& path, const std::string& bytes)

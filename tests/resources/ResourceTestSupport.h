@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace resource_test {
 
 // A fresh folder under the system's temporary folder, made the working
@@ -18,10 +20,10 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::string& path() const { return folder; }
+    const std::string& path() const { return folder.path(); }
 
 private:
-    std::string folder;
+    test_support::TempFolder folder{"resource-test"};
     std::string previous;
 };
 

@@ -9,12 +9,7 @@ namespace testing_gl {
 
 bool ensureContext()
 {
-    static const bool created = [] {
-        // freeglut ends the process when it cannot open the display; say why first.
-        if (!std::getenv("DISPLAY"))
-            return false;
-        return openHiddenWindow("gl-test");
-    }();
+    static const bool created = openHiddenWindow("gl-test");
     return created;
 }
 

@@ -6,8 +6,8 @@
 // hit within the radius; texels the scene shader cuts out let rays through.
 // Both images are blurred 4 x 4 before they are compared. Needs a display;
 // takes some seconds; fails when the traced scene does not match the G-buffer.
-// With --images it also writes each view's two blurred images (sky black) as
-// PNGs into the working folder.
+// With --images it also writes each view's images (sky black) as PNGs into the
+// working folder: ours and the reference, blurred and unblurred.
 #include "scene/Camera.h"
 #include "scene/FollowCamera.h"
 #include "scene/Globals.h"
@@ -384,6 +384,8 @@ int main(int argc, char** argv)
             const std::string stem = outputFolder + "/ao_view" + std::to_string(point);
             saveGrey(stem + "_ours.png", blurredOurs);
             saveGrey(stem + "_reference.png", blurredReference);
+            saveGrey(stem + "_ours_unblurred.png", ours);
+            saveGrey(stem + "_reference_unblurred.png", reference);
         }
         if (agreement < minimumAgreement)
             status = 1;

@@ -1,10 +1,12 @@
 // Frames per second of the viewer's whole two-pass frame over the demo scene
 // at 800 x 600 on the machine's GL, next to the same frame with a quad shader
 // that only copies the colour attachment: their ratio is the occlusion's cost.
+// The second pass alone, both ways, tells the shader's own cost more steadily.
 // Runs in data/ (the build generates the demo scene there); needs a display.
 #include "app/Callbacks.h"
 #include "app/PostProQuad.h"
 #include "app/Startup.h"
+#include "scene/Camera.h"
 #include "scene/Globals.h"
 
 #include <GL/glew.h>
@@ -49,22 +51,47 @@ void runFrames(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The second pass of the frame, over the G-buffer the last whole frame left.
+void runSecondPasses(benchmark::State& state)
+{
+    onIdle();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        screenCamera->render();
+        postProQuad->render();
+        glFinish();
+    }
+}
+
+// Runs `frames` with the copying shader in place of the occlusion.
+void copyingColourOnly(benchmark::State& state, void (*frames)(benchmark::State&))
+{
+    const int occlusionProgram = postProQuad->program;
+    postProQuad->program = static_cast<int>(copyProgram());
+    frames(state);
+    postProQuad->program = occlusionProgram;
+}
+
 void BM_FrameWithOcclusion(benchmark::State& state)
 {
     renderMode = 1;
     runFrames(state);
 }
 
-void BM_FrameCopyingColourOnly(benchmark::State& state)
+void BM_FrameCopyingColourOnly(benchmark::State& state) { copyingColourOnly(state, runFrames); }
+
+void BM_SecondPassWithOcclusion(benchmark::State& state)
 {
-    const int occlusionProgram = postProQuad->program;
-    postProQuad->program = static_cast<int>(copyProgram());
-    runFrames(state);
-    postProQuad->program = occlusionProgram;
+    renderMode = 1;
+    runSecondPasses(state);
 }
+
+void BM_SecondPassCopyingColourOnly(benchmark::State& state) { copyingColourOnly(state, runSecondPasses); }
 
 BENCHMARK(BM_FrameWithOcclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_FrameCopyingColourOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SecondPassWithOcclusion)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_SecondPassCopyingColourOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,9 @@
 #version 120
 // Screen-space ambient occlusion over the G-buffer, and the views behind it.
 //
-// Around each pixel's normal five cosine-weighted directions, turned by the
-// 4 x 4 noise texture, are marched out to "radius" in three steps
-// through the G-buffer; a direction is occluded at its first hit, and the
+// Around each pixel's normal six cosine-weighted directions, turned by the
+// 4 x 4 noise texture, are marched out to "radius" through the G-buffer in
+// sixteen steps in all; a direction is occluded at its first hit, and the
 // pixel is lit by the share of open directions (ray-traced occlusion, in
 // screen space). A step hits when it lies a little behind the surface seen
 // through it, above the pixel's tangent plane (so flat ground never shadows
@@ -27,25 +27,35 @@ uniform vec4 viewFrustum;    // vertical field of view (radians), height / width
 uniform float radius;        // sampling radius in view-space units
 uniform int renderMode;
 
-const int directionCount = 5;
-const int stepCount = 3;
+const int directionCount = 6;
+const int stepCount = 4;
 const float noiseSize = 4.0;
 // Keeps lookups on level 0: the lower mip-map levels of the colour and normal
 // attachments are made once at set-up and never brought up to date.
 const float baseLevel = -16.0;
 
-// Directions a fifth of a turn apart, each in its own fifth of the
+// Directions a sixth of a turn apart, each in its own sixth of the
 // cosine-weighted elevations (bands of sin squared of the angle to the normal).
 // The noise turns them and the pixel's place in its 4 x 4 cell raises them
-// within their bands: a 4 x 4 tile holds 80 different directions.
-const vec2 azimuths[5] = vec2[5](vec2(1.0, 0.0), vec2(0.3090, 0.9511), vec2(-0.8090, 0.5878),
-                                 vec2(-0.8090, -0.5878), vec2(0.3090, -0.9511));
-const float bands[5] = float[5](0.0, 3.0, 1.0, 4.0, 2.0);
-// Steps as shares of the radius; the last at the radius itself.
-const float reach[3] = float[3](0.25, 0.6, 1.0);
+// within their bands: a 4 x 4 tile holds 96 different directions.
+const vec2 azimuths[6] = vec2[6](vec2(1.0, 0.0), vec2(0.5, 0.8660), vec2(-0.5, 0.8660),
+                                 vec2(-1.0, 0.0), vec2(-0.5, -0.8660), vec2(0.5, -0.8660));
+const float bands[6] = float[6](0.0, 3.0, 1.0, 4.0, 2.0, 5.0);
+// Steps as shares of the radius, the last at the radius itself, one row per
+// direction. The steep directions (bands 0 to 2) rarely meet anything but an
+// overhang and take two steps; the flat ones, which meet walls and props at
+// all distances, take three or four. Rows are padded to four; no step is
+// taken past steps[i].
+const int steps[6] = int[6](2, 4, 2, 3, 2, 3);
+const float reach[24] = float[24](0.4, 1.0, 1.0, 1.0,
+                                  0.2, 0.45, 0.7, 1.0,
+                                  0.4, 1.0, 1.0, 1.0,
+                                  0.25, 0.6, 1.0, 1.0,
+                                  0.4, 1.0, 1.0, 1.0,
+                                  0.25, 0.6, 1.0, 1.0);
 // How far behind the surface seen a step still counts as a sure hit, in radii,
 // and the weight of a hit that stays uncertain.
-const float thickness = 0.4;
+const float thickness = 0.5;
 const float hiddenHit = 0.7;
 
 // `uv` is where the pixel's own position p was read. NOTE: the G-buffer keeps
@@ -74,21 +84,26 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float range
     scale *= toGBuffer;
     vec2 centre = 0.5 * toGBuffer;
     vec2 drawn = min(toGBuffer, vec2(1.0));
+    vec2 from = p.xy * scale;
 
-    float planeBias = 0.03 * radius;
+    float plane = dot(p, n) + 0.03 * radius;  // a step must lie above this
     float occluded = 0.0;
     for (int i = 0; i < directionCount; ++i) {
         float u = (bands[i] + raise) / float(directionCount);
         vec3 ray = toView * vec3(azimuths[i] * sqrt(u), sqrt(1.0 - u)) * radius;
+        vec2 across = ray.xy * scale;
         float hit = 0.0;
         vec3 occluder = p;
         for (int k = 0; k < stepCount; ++k) {
-            vec3 s = p + ray * reach[k];
-            if (s.z > -viewFrustum.z)
+            if (k >= steps[i])
+                break;
+            float t = reach[i * stepCount + k];
+            float z = p.z + ray.z * t;
+            if (z > -viewFrustum.z)
                 break;  // in front of the near plane
-            vec3 q = texture2D(texture1, clamp(s.xy * scale / -s.z + centre, vec2(0.0), drawn)).xyz;
-            float behind = q.z - s.z;
-            if (behind > 0.0 && dot(q - p, n) > planeBias) {
+            vec3 q = texture2D(texture1, clamp((from + across * t) / -z + centre, vec2(0.0), drawn)).xyz;
+            float behind = q.z - z;
+            if (behind > 0.0 && dot(q, n) > plane) {
                 if (behind < thickness * radius || rangeCheck < 0.5) {
                     hit = 1.0;
                     occluder = q;
@@ -103,7 +118,8 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float range
             }
         }
         // The range check once per direction, on the surface that hid the ray.
-        occluded += hit * mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(occluder - p)), rangeCheck);
+        if (hit > 0.0)
+            occluded += hit * mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(occluder - p)), rangeCheck);
     }
     return 1.0 - occluded / float(directionCount);
 }

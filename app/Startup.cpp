@@ -2,6 +2,7 @@
 
 #include "app/Callbacks.h"
 #include "app/PostProcessing.h"
+#include "resources/ImageLibraries.h"
 #include "resources/ResourceManager.h"
 #include "scene/Camera.h"
 #include "scene/Globals.h"
@@ -10,10 +11,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#define ILUT_USE_OPENGL
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <cstring>
@@ -134,9 +131,7 @@ bool startViewer(int argc, char** argv)
 
     setFixedGlState();
 
-    ilInit();
-    iluInit();
-    if (!ilutRenderer(ILUT_OPENGL))
+    if (!startImageLibraries())
         std::printf("ILut failed to initialize\n");
 
     resourceManager = new ResourceManager();

@@ -3,6 +3,7 @@
 #include "app/PostProQuad.h"
 #include "app/PostProcessing.h"
 #include "app/Startup.h"
+#include "resources/ImageLibraries.h"
 #include "resources/ResourceManager.h"
 #include "scene/Camera.h"
 #include "scene/Globals.h"
@@ -10,10 +11,6 @@
 #include "scene/Scene.h"
 #include "tools/FileOutput.h"
 #include "tools/ImageFiles.h"
-
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -83,11 +80,7 @@ SsaoRig::SsaoRig(int width, int height)
     : width_(width), height_(height), testFolder_(std::filesystem::current_path().string())
 {
     // Start-up as the viewer's, run in the data folder.
-    static const bool imageLibraries = [] {
-        ilInit();
-        iluInit();
-        return ilutRenderer(ILUT_OPENGL) == IL_TRUE;
-    }();
+    static const bool imageLibraries = startImageLibraries();
     complete_ = imageLibraries;
     resetGlobals();
     std::filesystem::current_path(dataPath(""));

@@ -1,14 +1,13 @@
 #include "tests/resources/ResourceTestSupport.h"
 
+#include "resources/ImageLibraries.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#define ILUT_USE_OPENGL
 #include <GL/glew.h>
 #include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,9 +149,7 @@ void initImageLibraries()
     if (started)
         return;
     started = true;
-    ilInit();
-    iluInit();
-    ASSERT_TRUE(ilutRenderer(ILUT_OPENGL));
+    ASSERT_TRUE(startImageLibraries());
 }
 
 StdoutCapture::StdoutCapture()

@@ -190,11 +190,8 @@ void buildViewScene(RTCDevice device, const Scene& scene, const Matrix4& view, T
         if (vertexCount == 0 || indices.empty())
             continue;
 
-        // NOTE: the same order as RenderObject::render: view x translation x scale x rotation.
         Matrix4 modelView = view;
-        multiplyMatrix(object->translation, modelView);
-        multiplyMatrix(object->scale, modelView);
-        multiplyMatrix(object->rotation, modelView);
+        multiplyMatrix(object->modelMatrix(), modelView);
 
         RTCGeometry mesh = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
         auto* out = static_cast<float*>(rtcSetNewGeometryBuffer(mesh, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,

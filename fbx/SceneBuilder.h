@@ -64,8 +64,8 @@ private:
     void buildMesh(ElementId geometry, Mesh& mesh);
     bool buildPolygons(ElementId indices, Mesh& mesh, std::string& error);
     void buildLayers(ElementId geometry, Mesh& mesh);
-    template <typename Element>
     // False (nothing kept for later) when the element has no values array.
+    template <typename Element>
     bool buildLayerElement(ElementId source, const char* valuesName, const char* indexName, Element& element);
     std::string text(ElementId element, std::size_t i) const;
 

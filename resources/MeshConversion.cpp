@@ -168,11 +168,12 @@ std::uint64_t triangleIndexCount(const fbx::Mesh& mesh, const std::vector<char>&
     return count;
 }
 
-// Each drawable polygon as a fan from its first vertex: n vertices, n - 2 triangles.
-std::vector<std::uint32_t> triangulate(const fbx::Mesh& mesh, const std::vector<char>& drawable)
+// Each drawable polygon as a fan from its first vertex: n vertices, n - 2
+// triangles; `count` indices in all (triangleIndexCount).
+std::vector<std::uint32_t> triangulate(const fbx::Mesh& mesh, const std::vector<char>& drawable, std::size_t count)
 {
     std::vector<std::uint32_t> indices;
-    indices.reserve(size_t(mesh.polygonVertexTotal()));
+    indices.reserve(count);
     for (int i = 0; i < mesh.polygonCount(); ++i) {
         if (!drawable[size_t(i)])
             continue;
@@ -232,7 +233,7 @@ void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene)
     std::vector<float> texCoords(2 * size_t(pointCount), 0.0f);
     gatherTexCoords(*mesh, layer ? layer->uvElement() : nullptr, drawable, texCoords);
 
-    const std::vector<std::uint32_t> indices = triangulate(*mesh, drawable);
+    const std::vector<std::uint32_t> indices = triangulate(*mesh, drawable, size_t(indexCount));
 
     auto* object = new RenderObject();
     object->indexCount = static_cast<std::int32_t>(indices.size());

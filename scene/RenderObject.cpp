@@ -21,12 +21,8 @@ void RenderObject::render()
         glBindTexture(GL_TEXTURE_2D, texture);
     }
 
-    Matrix4 model = identityMatrix();
-    multiplyMatrix(translation, model);
-    multiplyMatrix(scale, model);
-    multiplyMatrix(rotation, model);
     glPushMatrix();
-    glMultMatrixf(model.m);
+    glMultMatrixf(modelMatrix().m);
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -65,4 +61,13 @@ void RenderObject::setTranslation(float x, float y, float z)
 void RenderObject::setScale(float x, float y, float z)
 {
     scale = scaleMatrix(x, y, z);
+}
+
+Matrix4 RenderObject::modelMatrix() const
+{
+    Matrix4 model = identityMatrix();
+    multiplyMatrix(translation, model);
+    multiplyMatrix(scale, model);
+    multiplyMatrix(rotation, model);
+    return model;
 }

@@ -19,6 +19,8 @@ public:
     void render() override;
     virtual void setTranslation(float x, float y, float z);
     virtual void setScale(float x, float y, float z);
+    // translation x scale x rotation: what render draws the mesh under.
+    Matrix4 modelMatrix() const;
 
     std::uint32_t vertexBuffer = 0;    // 3 floats per vertex
     std::uint32_t normalBuffer = 0;    // 3 floats per vertex

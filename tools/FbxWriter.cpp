@@ -14,11 +14,12 @@
 //            120 zeros, 16-byte magic
 #include "tools/FbxWriter.h"
 
+#include "tools/FileOutput.h"
+
 #include <zlib.h>
 
 #include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -453,26 +454,17 @@ bool writeAscii(const FbxNode& root, const AsciiOptions& options, std::string& o
 
 bool saveFbx(const std::string& path, const FbxNode& root, FbxFormat format, std::uint32_t version, std::string& error)
 {
-    std::vector<std::uint8_t> binary;
-    std::string text;
-    const bool encoded = format == FbxFormat::Binary ? writeBinary(root, BinaryOptions{version}, binary, error)
-                                                     : writeAscii(root, AsciiOptions{version}, text, error);
-    if (!encoded)
-        return false;
-    const char* data = format == FbxFormat::Binary ? reinterpret_cast<const char*>(binary.data()) : text.data();
-    const std::size_t size = format == FbxFormat::Binary ? binary.size() : text.size();
-
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = "cannot open " + path + " for writing";
-        return false;
+    std::vector<std::uint8_t> bytes;
+    if (format == FbxFormat::Binary) {
+        if (!writeBinary(root, BinaryOptions{version}, bytes, error))
+            return false;
+    } else {
+        std::string text;
+        if (!writeAscii(root, AsciiOptions{version}, text, error))
+            return false;
+        bytes.assign(text.begin(), text.end());
     }
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace fbxwriter

@@ -33,7 +33,7 @@ enum class FbxFormat { Binary, Ascii };
                                std::string& error);
 [[nodiscard]] bool writeAscii(const FbxNode& root, const AsciiOptions& options, std::string& out, std::string& error);
 
-// Encodes the tree and writes the file in one go.
+// Encodes the tree and writes the file as writeFileAtomically does.
 [[nodiscard]] bool saveFbx(const std::string& path, const FbxNode& root, FbxFormat format, std::uint32_t version,
                            std::string& error);
 

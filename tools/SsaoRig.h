@@ -24,7 +24,8 @@ std::string dataPath(const std::string& relative);
 
 // Empty when `program` (a loadShader result) has a vertex and a fragment stage
 // that both compiled and has linked; otherwise what is wrong, with the
-// compiler's and linker's logs. The resource manager itself checks neither.
+// compiler's and linker's logs. The resource manager prints such failures but
+// still hands the program out.
 std::string programProblems(int program);
 
 struct View {

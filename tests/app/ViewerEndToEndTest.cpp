@@ -93,11 +93,12 @@ Image waitForPicture(const ViewerProcess& viewer, Predicate looksRight)
 }
 
 bool isGrey(const Image& image) { return stats(image, 0.0, 1.0).greyness < 2; }
-bool isOcclusion(const Image& image)
+// Grey, mostly bright, with some dark creases.
+bool looksLikeOcclusion(const RegionStats& region)
 {
-    const RegionStats all = stats(image, 0.0, 1.0);
-    return all.greyness < 2 && all.brightShare > 0.5 && all.darkShare > 0.01;
+    return region.greyness < 2 && region.brightShare > 0.5 && region.darkShare > 0.01;
 }
+bool isOcclusion(const Image& image) { return looksLikeOcclusion(stats(image, 0.0, 1.0)); }
 // The off-screen buffers keep the start-up size of 800 x 600, so a smaller
 // window shows the view in its lower-left part only, beside an empty border
 // that says nothing about the occlusion.
@@ -113,8 +114,7 @@ ViewArea viewArea(const Image& image)
 bool isOcclusionThroughout(const Image& image)
 {
     const ViewArea area = viewArea(image);
-    const RegionStats view = stats(image, area.top, 1.0, area.right);
-    return view.greyness < 2 && view.brightShare > 0.5 && view.darkShare > 0.01 &&
+    return looksLikeOcclusion(stats(image, area.top, 1.0, area.right)) &&
            stats(image, area.top, area.middle, area.right).shadedShare > 0.02 &&
            stats(image, area.middle, 1.0, area.right).shadedShare > 0.02;
 }

@@ -500,6 +500,13 @@ TEST(FbxFixture, BinaryVariantsOfOneSceneReadAlike) {
         ASSERT_TRUE(import.bytes(binaryBytes(*c.document, c.options))) << c.name << ": " << import.error();
         expectSameModel(c.name, reference.root(), import.root(), Closeness{0.0});
     }
+    // Big-endian but with the version (bytes 23-26) little-endian: read
+    // big-endian, 7400 would pass for a version with 64-bit records.
+    std::string mixed = binaryBytes(scene, fbxwriter::BinaryOptions{7400, 128, true});
+    for (int i = 0; i < 4; ++i) mixed[23 + i] = static_cast<char>(7400u >> (8 * i));
+    Import import;
+    ASSERT_TRUE(import.bytes(mixed)) << import.error();
+    expectSameModel("big-endian 7400, version little-endian", reference.root(), import.root(), Closeness{0.0});
 }
 
 TEST(FbxFixture, OneByteScalarsAndByteArraysAreRead) {

@@ -97,6 +97,14 @@ TEST(FbxParallelDecode, ManyThreadsGiveTheValuesOfOne) {
         ASSERT_TRUE(buildOnThreads(bytes, 8, many, error)) << name << ": " << error;
         expectSameModel(name, one.rootNode(), many.rootNode(), Closeness{0.0});
     }
+    // One thread splits long ASCII lists into parts too: only the binary file
+    // of the same scene shows whether the parts were put back in place.
+    const fbxwriter::FbxNode longLists = gridMeshes(4, 150);
+    fbx::Scene text(""), binary("");
+    std::string error;
+    ASSERT_TRUE(buildOnThreads(asciiBytes(longLists), 8, text, error)) << error;
+    ASSERT_TRUE(buildOnThreads(binaryBytes(longLists, raw), 1, binary, error)) << error;
+    expectSameModel("long lists, ASCII against binary", text.rootNode(), binary.rootNode(), Closeness{0.0});
 }
 
 TEST(FbxParallelDecode, FirstBrokenArrayInTheFileIsTheOneReported) {

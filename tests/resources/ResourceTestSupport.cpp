@@ -6,7 +6,6 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <GL/glew.h>
 #include <IL/il.h>
 
 #include <cstdio>
@@ -145,11 +144,8 @@ void saveRgbImage(const std::string& path, int width, int height, const std::vec
 
 void initImageLibraries()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    ASSERT_TRUE(startImageLibraries());
+    static const bool started = startImageLibraries();
+    ASSERT_TRUE(started);
 }
 
 StdoutCapture::StdoutCapture()

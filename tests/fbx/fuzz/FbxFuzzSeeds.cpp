@@ -6,6 +6,7 @@
 
 #include "tools/FbxSceneBuilder.h"
 #include "tools/FbxWriter.h"
+#include "tools/FileOutput.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ fbxwriter::FbxNode seedScene(std::uint32_t version) {
     mesh.uvs = Builder::LayerElement{"ByPolygonVertex", "IndexToDirect", {0, 0, 1, 1}, {0, 1, 1, 0}};
     builder.addMesh("quadNode", group, {}, mesh);
     return builder.build();
-}
-
-bool save(const std::string& path, const std::string& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
@@ -53,14 +47,16 @@ int main(int argc, char** argv) {
     for (const auto& b : binaries) {
         std::vector<std::uint8_t> bytes;
         if (!fbxwriter::writeBinary(seedScene(b.options.version), b.options, bytes, error) ||
-            !save(folder + "/" + b.name, std::string(bytes.begin(), bytes.end()))) {
-            std::fprintf(stderr, "%s: %s\n", b.name, error.empty() ? "cannot write" : error.c_str());
+            !writeFileAtomically(folder + "/" + b.name, bytes, error)) {
+            std::fprintf(stderr, "%s: %s\n", b.name, error.c_str());
             return 1;
         }
     }
     std::string text;
-    if (!fbxwriter::writeAscii(seedScene(7400), {7400}, text, error) || !save(folder + "/scene_7400_ascii.fbx", text)) {
-        std::fprintf(stderr, "scene_7400_ascii.fbx: %s\n", error.empty() ? "cannot write" : error.c_str());
+    if (!fbxwriter::writeAscii(seedScene(7400), {7400}, text, error) ||
+        !writeFileAtomically(folder + "/scene_7400_ascii.fbx", std::vector<std::uint8_t>(text.begin(), text.end()),
+                             error)) {
+        std::fprintf(stderr, "scene_7400_ascii.fbx: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -3,14 +3,16 @@
 //
 // Around each pixel's normal six cosine-weighted directions, turned by the
 // 4 x 4 noise texture, are marched out to "radius" through the G-buffer in
-// sixteen steps in all; a direction is occluded at its first hit, and the
+// eighteen steps in all; a direction is occluded at its first hit, and the
 // pixel is lit by the share of open directions (ray-traced occlusion, in
 // screen space). A step hits when it lies a little behind the surface seen
 // through it, above the pixel's tangent plane (so flat ground never shadows
 // itself). Far behind, it may be inside something solid or just behind
 // something thin: that counts only while no later step comes out in front
 // again, and fades with the surface's distance (the range check), so that
-// foreground objects do not darken what lies behind them.
+// foreground objects do not darken what lies behind them. Three more reads
+// search the gap in front of one such step for a near hit that the steps
+// stepped over.
 //
 // renderMode   1 final: colour x occlusion     6 occlusion alone
 //              2 split: plain left, final right 7 occlusion without the range check
@@ -44,19 +46,28 @@ const float bands[6] = float[6](0.0, 3.0, 1.0, 4.0, 2.0, 5.0);
 // Steps as shares of the radius, the last at the radius itself, one row per
 // direction. The steep directions (bands 0 to 2) rarely meet anything but an
 // overhang and take two steps; the flat ones, which meet walls and props at
-// all distances, take three or four. Rows are padded to four; no step is
-// taken past steps[i].
-const int steps[6] = int[6](2, 4, 2, 3, 2, 3);
+// all distances, take four. Rows are padded to four; no step is taken past
+// steps[i].
+const int steps[6] = int[6](2, 4, 2, 4, 2, 4);
 const float reach[24] = float[24](0.4, 1.0, 1.0, 1.0,
                                   0.2, 0.45, 0.7, 1.0,
                                   0.4, 1.0, 1.0, 1.0,
-                                  0.25, 0.6, 1.0, 1.0,
+                                  0.2, 0.45, 0.7, 1.0,
                                   0.4, 1.0, 1.0, 1.0,
-                                  0.25, 0.6, 1.0, 1.0);
+                                  0.2, 0.45, 0.7, 1.0);
 // How far behind the surface seen a step still counts as a sure hit, in radii,
 // and the weight of a hit that stays uncertain.
 const float thickness = 0.5;
-const float hiddenHit = 0.7;
+const float hiddenHit = 0.4;
+// Halvings of the gap in front of an uncertain hit.
+const int searchSteps = 3;
+
+// How much a hit on `occluder` counts, seen from p: the range check fades it
+// out between one and two radii.
+float weight(vec3 occluder, vec3 p, float rangeCheck)
+{
+    return mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(occluder - p)), rangeCheck);
+}
 
 // `uv` is where the pixel's own position p was read. NOTE: the G-buffer keeps
 // its start-up size while the geometry pass draws the window's viewport into
@@ -88,38 +99,69 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float range
 
     float plane = dot(p, n) + 0.03 * radius;  // a step must lie above this
     float occluded = 0.0;
+    // The direction whose gap is searched: its ray, the step before its first
+    // uncertain hit and that hit's step, and what the direction counted.
+    vec3 gapRay = vec3(0.0);
+    float gapOpen = 0.0, gapHidden = 0.0, gapShare = 0.0;
     for (int i = 0; i < directionCount; ++i) {
         float u = (bands[i] + raise) / float(directionCount);
         vec3 ray = toView * vec3(azimuths[i] * sqrt(u), sqrt(1.0 - u)) * radius;
         vec2 across = ray.xy * scale;
+        // Selects, not branches: llvmpipe runs both sides of any branch its
+        // pixels disagree on, and an early exit only adds to the bookkeeping.
         float hit = 0.0;
         vec3 occluder = p;
+        bool done = false;
+        float last = 0.0, open = 0.0, hidden = 0.0;
         for (int k = 0; k < stepCount; ++k) {
             if (k >= steps[i])
                 break;
             float t = reach[i * stepCount + k];
             float z = p.z + ray.z * t;
-            if (z > -viewFrustum.z)
-                break;  // in front of the near plane
-            vec3 q = texture2D(texture1, clamp((from + across * t) / -z + centre, vec2(0.0), drawn)).xyz;
+            done = done || z > -viewFrustum.z;  // in front of the near plane
+            vec2 at = (from + across * t) / -min(z, -viewFrustum.z) + centre;
+            vec3 q = texture2D(texture1, clamp(at, vec2(0.0), drawn)).xyz;
             float behind = q.z - z;
-            if (behind > 0.0 && dot(q, n) > plane) {
-                if (behind < thickness * radius || rangeCheck < 0.5) {
-                    hit = 1.0;
-                    occluder = q;
-                    break;
-                }
-                if (hit == 0.0) {
-                    hit = hiddenHit;
-                    occluder = q;
-                }
-            } else if (behind <= 0.0) {
-                hit = 0.0;  // out in front again: what hid it was thin
-            }
+            bool inside = behind > 0.0 && dot(q, n) > plane;
+            bool sure = inside && (behind < thickness * radius || rangeCheck < 0.5);
+            bool uncertain = !done && inside && !sure && hit == 0.0;
+            bool firstUncertain = uncertain && hidden == 0.0;
+            open = firstUncertain ? last : open;
+            hidden = firstUncertain ? t : hidden;
+            occluder = !done && (sure || uncertain) ? q : occluder;
+            // Coming out in front again means what hid the ray was thin.
+            hit = done ? hit : sure ? 1.0 : uncertain ? hiddenHit : behind <= 0.0 ? 0.0 : hit;
+            done = done || sure;
+            last = t;
         }
         // The range check once per direction, on the surface that hid the ray.
-        if (hit > 0.0)
-            occluded += hit * mix(1.0, 1.0 - smoothstep(radius, 2.0 * radius, length(occluder - p)), rangeCheck);
+        float share = hit * weight(occluder, p, rangeCheck);
+        occluded += share;
+        bool searched = !done && hidden > 0.0;
+        gapRay = searched ? ray : gapRay;
+        gapOpen = searched ? open : gapOpen;
+        gapHidden = searched ? hidden : gapHidden;
+        gapShare = searched ? share : gapShare;
+    }
+
+    // Between the last open step and the uncertain hit lies the silhouette of
+    // what hid the ray. A face seen edge-on there (a tower's side beside the
+    // wall-walk) is a near hit the steps stepped over; beside a foreground
+    // object there is only open space. Halving the gap finds the face; one
+    // direction per pixel is searched, its neighbours in the noise tile
+    // search others.
+    vec2 gapAcross = gapRay.xy * scale;
+    bool found = false;
+    for (int m = 0; m < searchSteps; ++m) {
+        float t = 0.5 * (gapOpen + gapHidden);
+        float z = p.z + gapRay.z * t;
+        vec3 q = texture2D(texture1, clamp((from + gapAcross * t) / -z + centre, vec2(0.0), drawn)).xyz;
+        float behind = q.z - z;
+        bool sure = !found && gapHidden > 0.0 && behind > 0.0 && behind < thickness * radius && dot(q, n) > plane;
+        occluded += sure ? weight(q, p, rangeCheck) - gapShare : 0.0;
+        found = found || sure;
+        gapOpen = behind <= 0.0 ? t : gapOpen;
+        gapHidden = behind <= 0.0 ? gapHidden : t;
     }
     return 1.0 - occluded / float(directionCount);
 }
@@ -156,12 +198,10 @@ void main()
         if (!sky && -position.z > near) {
             vec2 cell = floor(mod(gl_FragCoord.xy, noiseSize));
             float raise = (cell.x * noiseSize + cell.y + 0.5) / (noiseSize * noiseSize);
-            if (renderMode == 7)
-                ao = occlusion(position, normal, uv, rotation, raise, 0.0);
-            else if (renderMode == 10)
-                ao = occlusion(position, normal, uv, vec2(1.0, 0.0), 0.5, 1.0);
-            else
-                ao = occlusion(position, normal, uv, rotation, raise, 1.0);
+            // One call for the three views: three calls cost more, even with one taken.
+            bool turned = renderMode != 10;
+            ao = occlusion(position, normal, uv, turned ? rotation : vec2(1.0, 0.0), turned ? raise : 0.5,
+                           renderMode == 7 ? 0.0 : 1.0);
         }
         if (renderMode == 6 || renderMode == 7 || renderMode == 10)
             result = vec3(ao);

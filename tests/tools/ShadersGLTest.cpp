@@ -42,9 +42,10 @@ struct Pixel {
     int x, y;
 };
 
-// A floor, a long wall standing on it, a pillar close to the camera, and a
-// far block beyond the sky cube's faces but inside the far plane, written as
-// a scene file and imported as the viewer imports its scene.
+// A floor, a long wall standing on it, a pillar close to the camera, a tower
+// off to the left, and a far block beyond the sky cube's faces but inside the
+// far plane, written as a scene file and imported as the viewer imports its
+// scene.
 class SsaoScene : public testing_gl::GlTest {
 protected:
     static constexpr int width = 320, height = 240;
@@ -52,14 +53,15 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        MeshBuilder floor, wall, pillar, farBlock;
+        MeshBuilder floor, wall, pillar, tower, farBlock;
         floor.addBox({-30, -1, -30}, {30, 0, 30}, UvMapping::tiled(4));
         wall.addBox({-12, 0, -2}, {12, 4, -1}, UvMapping::tiled(4));
         pillar.addBox({2.5, 0, 3}, {3.5, 6, 4}, UvMapping::tiled(4));
+        tower.addBox({-12, 0, 2}, {-10, 5, 8}, UvMapping::tiled(4));
         farBlock.addBox({-20, 0, -160}, {20, 30, -150}, UvMapping::tiled(4));
         fbxwriter::FbxSceneBuilder builder;
         int part = 0;
-        for (const MeshBuilder* mesh : {&floor, &wall, &pillar, &farBlock})
+        for (const MeshBuilder* mesh : {&floor, &wall, &pillar, &tower, &farBlock})
             builder.addMesh("part" + std::to_string(++part), fbxwriter::FbxSceneBuilder::root, {},
                             mesh->toFbxMesh("BODEN"));
         // One file per test: ctest runs the tests of this fixture side by side.
@@ -86,7 +88,7 @@ protected:
                 ++objects;
             }
         }
-        ASSERT_EQ(objects, 4);
+        ASSERT_EQ(objects, 5);
     }
 
     void TearDown() override
@@ -258,6 +260,22 @@ TEST_F(SsaoScene, RangeCheckKeepsTheForegroundFromDarkeningTheBackground)
     const double unchecked = meanRed(render(7), beside, 1);
     EXPECT_GT(checked, 0.9 * 255);
     EXPECT_LT(unchecked, checked - 20);
+}
+
+TEST_F(SsaoScene, FloorBesideAFaceSeenNearlyEdgeOnIsShadedAsWhenTheFaceIsSeen)
+{
+    // Looking along the tower's side, the face is a few pixels wide, and most
+    // steps that enter the tower meet its front face, several radii nearer the
+    // camera, just as steps behind a foreground object would. Without a look
+    // between the steps the floor there came out 40 levels lighter than with
+    // the face in plain view.
+    const Vec3 floor{-9.6, 0, 4};
+    view = {{-5, 6, 16}, {-10, 0, 2}};
+    const double faceSeen = meanRed(render(6), project(floor), 2);
+    view = {{-8.8, 7, 16}, {-10, 0, 2}};
+    const double edgeOn = meanRed(render(6), project(floor), 2);
+    EXPECT_LT(faceSeen, 0.8 * 255);
+    EXPECT_LT(edgeOn, faceSeen + 28);
 }
 
 TEST_F(SsaoScene, FinalImageIsColourTimesOcclusion)

@@ -137,11 +137,11 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float range
         // The range check once per direction, on the surface that hid the ray.
         float share = hit * weight(occluder, p, rangeCheck);
         occluded += share;
-        bool searched = !done && hidden > 0.0;
-        gapRay = searched ? ray : gapRay;
-        gapOpen = searched ? open : gapOpen;
-        gapHidden = searched ? hidden : gapHidden;
-        gapShare = searched ? share : gapShare;
+        bool toSearch = !done && hidden > 0.0;
+        gapRay = toSearch ? ray : gapRay;
+        gapOpen = toSearch ? open : gapOpen;
+        gapHidden = toSearch ? hidden : gapHidden;
+        gapShare = toSearch ? share : gapShare;
     }
 
     // Between the last open step and the uncertain hit lies the silhouette of
@@ -149,7 +149,8 @@ float occlusion(vec3 p, vec3 n, vec2 uv, vec2 rotation, float raise, float range
     // wall-walk) is a near hit the steps stepped over; beside a foreground
     // object there is only open space. Halving the gap finds the face; one
     // direction per pixel is searched, its neighbours in the noise tile
-    // search others.
+    // search others. Both ends of the gap lie beyond the near plane (a ray cut
+    // there is not searched), and so does every point between.
     vec2 gapAcross = gapRay.xy * scale;
     bool found = false;
     for (int m = 0; m < searchSteps; ++m) {

@@ -1,9 +1,11 @@
 // Array decoding: zlib straight into the destination when the file's element
-// type is the one wanted, through a reused scratch buffer otherwise.
+// type is the one wanted, through a scratch buffer otherwise; number text
+// through a window read from the file when the document did not keep it.
 #include "fbx/ArrayDecoder.h"
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,12 +18,16 @@ namespace fbx {
 
 namespace {
 
-bool isArrayType(char type) { return arrayElementSize(type) != 0; }
+// Raw arrays to convert are read this much at a time.
+constexpr std::size_t chunkBytes = std::size_t(256) << 10;
+// Number text is read this much at a time, and read on before a token when
+// less than `textAhead` is left, so that no plain number is cut.
+constexpr std::size_t textChunk = std::size_t(256) << 10;
+constexpr std::size_t textAhead = std::size_t(4) << 10;
+// Buffers larger than this are given back after each part.
+constexpr std::size_t keptBytes = std::size_t(1) << 20;
 
-// Whether an ASCII number token ends at `p`: a separator, a comment or the end.
-bool atTokenEnd(const char* p, const char* end) {
-    return p == end || isSeparator(*p) || *p == ';';
-}
+bool isArrayType(char type) { return arrayElementSize(type) != 0; }
 
 bool fitsInt32(double v) {
     return std::isfinite(v) && v == std::floor(v) && v >= std::numeric_limits<std::int32_t>::min() &&
@@ -136,94 +142,115 @@ void ArrayDecoder::spreadPoints(Buffer<Vector4>& points) {
 
 bool ArrayDecoder::decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
                               std::string& error) {
-    if (source.array) return decodeArray(*source.array, target, out, error);
-    return decodeValues(source.values, first, count, target, out, error);
+    const bool ok = source.array ? decodeArray(*source.array, target, out, error)
+                                 : decodeValues(source.values, first, count, target, out, error);
+    releaseLarge();
+    return ok;
+}
+
+std::uint64_t ArrayDecoder::workingBytes(const Source& source, std::uint32_t first, std::uint32_t count,
+                                         Target target) const {
+    if (const Property* array = source.array) {
+        const std::uint64_t bytes = std::uint64_t(array->count) * arrayElementSize(array->type);
+        const bool direct = (target == Target::Double && array->type == 'd') || (target == Target::Int32 && array->type == 'i');
+        if (array->encoding == 1) return (array->resident ? 0 : array->length) + (direct ? 0 : bytes);
+        return array->resident || direct ? 0 : std::min<std::uint64_t>(bytes, chunkBytes);
+    }
+    const Element& values = document_.element(source.values);
+    for (std::uint32_t i = first; i < first + count; ++i)
+        if (!document_.property(values.firstProperty + i).resident) return textChunk;
+    return 0;
+}
+
+void ArrayDecoder::releaseLarge() {
+    if (input_.size() > keptBytes) input_.clear();
+    if (scratch_.size() > keptBytes) scratch_.clear();
+    if (text_.size() > textChunk) {
+        text_.clear();
+        text_.shrink_to_fit();
+    }
+}
+
+bool ArrayDecoder::read(const Property& property, std::uint64_t offset, std::size_t length, void* out,
+                        std::string& error) const {
+    std::string what;
+    if (!file_) return fail(error, "array data is not in memory", property.offset);
+    if (!file_->read(offset, length, out, what)) return fail(error, what, property.offset);
+    return true;
 }
 
 bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, std::string& error) {
     const std::size_t elementSize = arrayElementSize(array.type);
     const std::size_t bytes = static_cast<std::size_t>(array.count) * elementSize;
     const bool direct = (target == Target::Double && array.type == 'd') || (target == Target::Int32 && array.type == 'i');
-    const std::uint8_t* raw = document_.data() + array.offset;
     const ByteOrder order = document_.byteOrder();
-    if (direct) {
-        if (array.encoding == 0) {
-            if (bytes) std::memcpy(out, raw, bytes);
-        } else if (!inflate(array, out, bytes, error)) {
-            return false;
+    // Converts `count` values from `in` to the values from `first` on.
+    auto convert = [&](const std::uint8_t* in, std::size_t first, std::size_t count) {
+        const bool fits = target == Target::Double
+                              ? convertArray(in, array.type, order, count, static_cast<double*>(out) + first)
+                              : convertArray(in, array.type, order, count, static_cast<std::int32_t*>(out) + first);
+        return fits || fail(error, "array value does not fit a 32-bit integer", array.offset);
+    };
+    if (array.encoding == 1) {
+        static const std::uint8_t nothing = 0;
+        const std::uint8_t* in = &nothing;
+        if (array.resident) {
+            in = document_.bytes(array.offset);
+        } else if (array.length) {
+            if (!input_.allocate(array.length)) return fail(error, "out of memory for an array", array.offset);
+            if (!read(array, array.offset, array.length, input_.data(), error)) return false;
+            in = input_.data();
         }
+        if (direct) {
+            if (!inflate(array, in, out, bytes, error)) return false;
+            toNativeOrder(out, array.count, elementSize, order);
+            return true;
+        }
+        if (!scratch_.allocate(bytes)) return fail(error, "out of memory for an array", array.offset);
+        return inflate(array, in, scratch_.data(), bytes, error) && convert(scratch_.data(), 0, array.count);
+    }
+    if (array.resident) {
+        const std::uint8_t* raw = document_.bytes(array.offset);
+        if (!direct) return convert(raw, 0, array.count);
+        if (bytes) std::memcpy(out, raw, bytes);
         toNativeOrder(out, array.count, elementSize, order);
         return true;
     }
-    if (array.encoding == 1) {
-        if (!scratch_.allocate(bytes)) return fail(error, "out of memory for an array", array.offset);
-        if (!inflate(array, scratch_.data(), bytes, error)) return false;
-        raw = scratch_.data();
+    if (direct) {
+        if (!read(array, array.offset, bytes, out, error)) return false;
+        toNativeOrder(out, array.count, elementSize, order);
+        return true;
     }
-    const bool converted = target == Target::Double
-                               ? convertArray(raw, array.type, order, array.count, static_cast<double*>(out))
-                               : convertArray(raw, array.type, order, array.count, static_cast<std::int32_t*>(out));
-    if (!converted) return fail(error, "array value does not fit a 32-bit integer", array.offset);
+    const std::size_t perChunk = chunkBytes / elementSize;
+    if (!scratch_.allocate(std::min<std::size_t>(array.count, perChunk) * elementSize))
+        return fail(error, "out of memory for an array", array.offset);
+    for (std::size_t done = 0; done < array.count;) {
+        const std::size_t n = std::min<std::size_t>(array.count - done, perChunk);
+        if (!read(array, array.offset + done * elementSize, n * elementSize, scratch_.data(), error) ||
+            !convert(scratch_.data(), done, n))
+            return false;
+        done += n;
+    }
     return true;
 }
 
 bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uint32_t count, Target target, void* out,
-                                std::string& error) const {
+                                std::string& error) {
     const Element& e = document_.element(element);
-    const char* text = reinterpret_cast<const char*>(document_.data());
+    const std::size_t valueSize = target == Target::Double ? sizeof(double) : sizeof(std::int32_t);
     auto* doubles = static_cast<double*>(out);
     auto* integers = static_cast<std::int32_t*>(out);
     std::size_t k = 0;
     for (std::uint32_t i = first; i < first + count; ++i) {
         const Property& p = document_.property(e.firstProperty + i);
         if (p.type == 'N') {
-            const char* cursor = reinterpret_cast<const char*>(document_.data() + p.offset);
-            const char* end = cursor + p.length;
-            const char* dropped = cursor;
-            for (std::uint32_t n = 0; n < p.count; ++n, ++k) {
-                if (file_ && static_cast<std::uint64_t>(cursor - dropped) >= textWindow) {
-                    file_->dropPages(static_cast<std::uint64_t>(dropped - text), static_cast<std::uint64_t>(cursor - dropped));
-                    dropped = cursor;
-                }
-                // One pass for a plain number: from_chars finds its end, which
-                // must be where the token ends; anything else takes the full path.
-                while (cursor < end && isSeparator(*cursor)) ++cursor;
-                const char* digits = cursor < end && *cursor == '+' ? cursor + 1 : cursor;
-                if (target == Target::Double) {
-                    const auto parsed = std::from_chars(digits, end, doubles[k]);
-                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end)) {
-                        cursor = parsed.ptr;
-                        continue;
-                    }
-                } else {
-                    std::int64_t v = 0;
-                    const auto parsed = std::from_chars(digits, end, v);
-                    if (parsed.ec == std::errc() && atTokenEnd(parsed.ptr, end) && fitsInt32(v)) {
-                        integers[k] = static_cast<std::int32_t>(v);
-                        cursor = parsed.ptr;
-                        continue;
-                    }
-                }
-                const char* tokenEnd = cursor;
-                const char* token = nextAsciiToken(cursor, end, tokenEnd);
-                cursor = tokenEnd;
-                bool ok;
-                if (target == Target::Double) {
-                    ok = parseAsciiNumber(token, tokenEnd, doubles[k]);
-                } else {
-                    std::int64_t v = 0;
-                    ok = parseAsciiInteger(token, tokenEnd, v) && fitsInt32(v);
-                    integers[k] = static_cast<std::int32_t>(v);
-                }
-                if (!ok)
-                    return fail(error, "bad number \"" + std::string(token, tokenEnd) + "\"",
-                                static_cast<std::uint64_t>(token - reinterpret_cast<const char*>(document_.data())));
-            }
+            if (!decodeText(p, target, static_cast<std::uint8_t*>(out) + k * valueSize, error)) return false;
+            k += p.count;
             continue;
         }
         // A binary run: values `size + 1` bytes apart (each keeps its type byte).
         const std::size_t size = binaryScalarSize(p.type);
-        const std::uint8_t* in = document_.data() + p.offset;
+        const std::uint8_t* in = document_.bytes(p.offset);
         for (std::uint32_t n = 0; n < p.count; ++n, ++k, in += size + 1) {
             double v = 0.0;
             std::int64_t integer = 0;
@@ -235,9 +262,109 @@ bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uin
                 integers[k] = static_cast<std::int32_t>(integral ? integer : static_cast<std::int64_t>(v));
             } else {
                 return fail(error, "array value does not fit a 32-bit integer",
-                            static_cast<std::uint64_t>(in - document_.data()));
+                            p.offset + static_cast<std::uint64_t>(n) * (size + 1));
             }
         }
+    }
+    return true;
+}
+
+// The run's tokens from a window [cursor, end): all of the run when the
+// document keeps it; else read from the file a chunk at a time, read on
+// before each token while less than `textAhead` is left, and grown for a
+// token longer than the window.
+bool ArrayDecoder::decodeText(const Property& run, Target target, void* out, std::string& error) {
+    auto* doubles = static_cast<double*>(out);
+    auto* integers = static_cast<std::int32_t*>(out);
+    const std::uint64_t runEnd = run.offset + run.length;
+    std::uint64_t next = runEnd;  // the first byte not read yet
+    std::uint64_t newlines = 0;   // in the text read and passed, for the line of a bad number
+    const char* start = reinterpret_cast<const char*>(run.resident ? document_.bytes(run.offset) : nullptr);
+    if (!run.resident) {
+        next = run.offset;
+        if (text_.size() < textChunk) text_.resize(textChunk);
+        start = text_.data();
+    }
+    const char* cursor = start;
+    const char* end = run.resident ? start + run.length : start;
+    // Keeps [cursor, end) at the front of the window and reads on.
+    auto refill = [&] {
+        const auto left = static_cast<std::size_t>(end - cursor);
+        newlines += static_cast<std::uint64_t>(std::count(static_cast<const char*>(text_.data()), cursor, '\n'));
+        std::memmove(text_.data(), cursor, left);
+        if (text_.size() - left < textChunk / 2) text_.resize(left + textChunk);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(text_.size() - left, runEnd - next));
+        if (!read(run, next, n, text_.data() + left, error)) return false;
+        next += n;
+        cursor = text_.data();
+        end = cursor + left + n;
+        return true;
+    };
+    auto tokenEndsAt = [&](const char* p) { return p < end ? isSeparator(*p) || *p == ';' : next == runEnd; };
+    for (std::uint32_t n = 0; n < run.count; ++n) {
+        // Separators and comments, then enough text ahead for a number.
+        bool inComment = false;
+        for (;;) {
+            const bool more = next < runEnd;
+            if (more && end - cursor < static_cast<std::ptrdiff_t>(textAhead) && !refill()) return false;
+            if (inComment) {
+                const void* newline = std::memchr(cursor, '\n', static_cast<std::size_t>(end - cursor));
+                cursor = newline ? static_cast<const char*>(newline) : end;
+                inComment = newline == nullptr;
+                if (inComment && next < runEnd) continue;
+                if (inComment) break;
+            }
+            while (cursor < end && isSeparator(*cursor)) ++cursor;
+            if (cursor < end && *cursor == ';') {
+                inComment = true;
+                continue;
+            }
+            if (next < runEnd && end - cursor < static_cast<std::ptrdiff_t>(textAhead)) continue;
+            break;
+        }
+        // One pass for a plain number: from_chars finds its end, which
+        // must be where the token ends; anything else takes the full path.
+        const char* digits = cursor < end && *cursor == '+' ? cursor + 1 : cursor;
+        if (target == Target::Double) {
+            const auto parsed = std::from_chars(digits, end, doubles[n]);
+            if (parsed.ec == std::errc() && tokenEndsAt(parsed.ptr)) {
+                cursor = parsed.ptr;
+                continue;
+            }
+        } else {
+            std::int64_t v = 0;
+            const auto parsed = std::from_chars(digits, end, v);
+            if (parsed.ec == std::errc() && tokenEndsAt(parsed.ptr) && fitsInt32(v)) {
+                integers[n] = static_cast<std::int32_t>(v);
+                cursor = parsed.ptr;
+                continue;
+            }
+        }
+        const char* tokenEnd = cursor;
+        for (;;) {
+            while (tokenEnd < end && !isSeparator(*tokenEnd) && *tokenEnd != ';') ++tokenEnd;
+            if (tokenEnd < end || next == runEnd) break;
+            const auto scanned = tokenEnd - cursor;
+            if (!refill()) return false;
+            tokenEnd = cursor + scanned;
+        }
+        const char* token = cursor;
+        cursor = tokenEnd;
+        bool ok;
+        if (target == Target::Double) {
+            ok = parseAsciiNumber(token, tokenEnd, doubles[n]);
+        } else {
+            std::int64_t v = 0;
+            ok = parseAsciiInteger(token, tokenEnd, v) && fitsInt32(v);
+            integers[n] = static_cast<std::int32_t>(v);
+        }
+        if (ok) continue;
+        const std::string what = "bad number \"" + std::string(token, tokenEnd) + "\"";
+        if (run.resident) return fail(error, what, run.offset + static_cast<std::uint64_t>(token - start));
+        const std::uint64_t line = document_.newlinesBefore(run.offset) + newlines +
+                                   static_cast<std::uint64_t>(std::count(static_cast<const char*>(text_.data()), token, '\n')) + 1;
+        error = what + " at line " + std::to_string(line);
+        return false;
     }
     return true;
 }
@@ -245,13 +372,13 @@ bool ArrayDecoder::decodeValues(ElementId element, std::uint32_t first, std::uin
 // Whole-array decoding (the zlib wrapper and its checksum included): the
 // destination is exactly the declared size, so more data shows up as "no
 // space" and less as a short result.
-bool ArrayDecoder::inflate(const Property& array, void* out, std::size_t bytes, std::string& error) {
+bool ArrayDecoder::inflate(const Property& array, const std::uint8_t* in, void* out, std::size_t bytes,
+                           std::string& error) {
     if (!decompressor_ && !(decompressor_ = libdeflate_alloc_decompressor()))
         return fail(error, "out of memory for a zlib decompressor", array.offset);
     std::uint8_t nothing = 0;
     std::size_t written = 0;
-    switch (libdeflate_zlib_decompress(decompressor_, document_.data() + array.offset, array.length,
-                                       bytes ? out : &nothing, bytes, &written)) {
+    switch (libdeflate_zlib_decompress(decompressor_, in, array.length, bytes ? out : &nothing, bytes, &written)) {
     case LIBDEFLATE_SUCCESS:
         if (written == bytes) return true;
         return fail(error, "compressed array inflates to fewer than its " + std::to_string(array.count) + " values",

@@ -1,12 +1,15 @@
 // Decodes the numbers of one element as an array, straight into the
 // caller's buffer: a binary array (raw or zlib), a 6.x binary run of scalar
 // properties, or ASCII number text (the element's own values or its "a"
-// child). Holds one zlib decompressor and one scratch buffer, reused per
-// array.
+// child). What the document does not keep in memory is read from the file
+// into the decoder's own buffers (raw arrays of the wanted type straight
+// into the destination). Holds one zlib decompressor and its buffers,
+// reused per array.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fbx/Buffer.h"
 #include "fbx/Document.h"
@@ -20,15 +23,11 @@ class FileData;
 
 class ArrayDecoder {
 public:
-    // `file`, when given, holds the document's bytes and lets number text
-    // already decoded go.
+    // `file` holds what the document does not keep in memory.
     explicit ArrayDecoder(const Document& document, const FileData* file = nullptr);
     ~ArrayDecoder();
     ArrayDecoder(const ArrayDecoder&) = delete;
     ArrayDecoder& operator=(const ArrayDecoder&) = delete;
-
-    // Of number text, at most this many bytes are in memory at once.
-    static constexpr std::uint64_t textWindow = std::uint64_t(2) << 20;
 
     // Where an element's numbers are.
     struct Source {
@@ -47,6 +46,9 @@ public:
     [[nodiscard]] bool describe(ElementId element, Source& source, std::string& error) const;
     [[nodiscard]] bool decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
                     std::string& error);
+    // The memory decodePart takes on top of its output, at most; what it
+    // keeps after a part is less than a megabyte.
+    std::uint64_t workingBytes(const Source& source, std::uint32_t first, std::uint32_t count, Target target) const;
     // Points are decoded as x, y, z triples into the last 3/4 of their
     // buffer, then spread to points with w = 1.
     static void spreadPoints(Buffer<Vector4>& points);
@@ -56,14 +58,19 @@ public:
 private:
     bool decodeArray(const Property& array, Target target, void* out, std::string& error);
     bool decodeValues(ElementId element, std::uint32_t first, std::uint32_t count, Target target, void* out,
-                      std::string& error) const;
-    bool inflate(const Property& array, void* out, std::size_t bytes, std::string& error);
+                      std::string& error);
+    bool decodeText(const Property& run, Target target, void* out, std::string& error);
+    bool inflate(const Property& array, const std::uint8_t* in, void* out, std::size_t bytes, std::string& error);
+    bool read(const Property& property, std::uint64_t offset, std::size_t length, void* out, std::string& error) const;
     bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
+    void releaseLarge();
 
     const Document& document_;
     const FileData* file_;
     libdeflate_decompressor* decompressor_ = nullptr;
-    Buffer<std::uint8_t> scratch_;
+    Buffer<std::uint8_t> input_;    // compressed array read from the file
+    Buffer<std::uint8_t> scratch_;  // an array before conversion to the wanted type
+    std::vector<char> text_;        // a window of number text read from the file
 };
 
 }  // namespace fbx

@@ -1,25 +1,28 @@
 // The array scheduler. Each array is sized on the calling thread and cut
 // into parts (a binary array is one part; long number text is split where
 // the parser split it); parts go to the workers largest first, so that the
-// longest decode starts at once, under a memory limit so that file bytes in
-// use never pile up on top of nearly all decoded arrays.
+// longest decode starts at once, under a memory limit so that the bytes
+// read from the file never pile up on top of nearly all decoded arrays.
 #include "fbx/ArrayJobs.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
 #include "fbx/ArrayDecoder.h"
-#include "fbx/FileData.h"
 
 namespace fbx {
 
 namespace {
 
-// File bytes allowed in use on top of the final size of the decoded arrays.
+// Working memory allowed on top of the final size of the decoded arrays.
 constexpr std::uint64_t inputMargin = std::uint64_t(16) << 20;
+// More threads than this gain nothing: the largest array bounds the time.
+constexpr unsigned maxThreads = 16;
 // Below this much decoded data per thread, starting a thread costs more than
 // it saves.
 constexpr std::uint64_t bytesPerThread = std::uint64_t(128) << 10;
@@ -42,12 +45,11 @@ struct Part {
     std::uint32_t firstProperty = 0;
     std::uint32_t propertyCount = 0;
     std::size_t firstValue = 0;
-    std::uint64_t inputOffset = 0;
-    std::uint64_t inputBytes = 0;
-    std::uint64_t inputInUse = 0;  // at most at once
+    std::uint64_t inputInUse = 0;  // working memory, at most at once
     std::uint64_t outputBytes = 0;
     bool ok = true;
     std::string error;
+    std::exception_ptr thrown;  // by the decoder: made an error on the calling thread
 };
 
 // Checks the element and sizes the job's buffer; false with the job's error.
@@ -102,28 +104,26 @@ std::vector<Part> plan(const Document& document, std::vector<ArrayJob>& jobs, st
         };
         if (s.source.array) {
             Part part;
-            part.inputOffset = s.source.array->offset;
-            part.inputBytes = part.inputInUse = s.source.array->length;
+            part.inputInUse = decoder.workingBytes(s.source, 0, 1, s.target);
             add(std::move(part), s.source.count);
             continue;
         }
-        // Runs of values, grouped into parts; text is let go as it is read.
+        // Runs of values, grouped into parts.
         const Element& values = document.element(s.source.values);
-        const bool text = !document.binary();
         Part part;
         std::size_t first = 0, count = 0;
+        std::uint64_t partStart = 0;
         for (std::uint32_t i = 0; i < values.propertyCount; ++i) {
             const Property& p = document.property(values.firstProperty + i);
             if (part.propertyCount == 0) {
                 part.firstProperty = i;
                 part.firstValue = first;
-                part.inputOffset = p.offset;
+                partStart = p.offset;
             }
             ++part.propertyCount;
             count += p.count;
-            part.inputBytes = p.offset + p.length - part.inputOffset;
-            if (part.inputBytes >= partBytes || i + 1 == values.propertyCount) {
-                part.inputInUse = text ? std::min(part.inputBytes, ArrayDecoder::textWindow) : part.inputBytes;
+            if (p.offset + p.length - partStart >= partBytes || i + 1 == values.propertyCount) {
+                part.inputInUse = decoder.workingBytes(s.source, part.firstProperty, part.propertyCount, s.target);
                 add(std::move(part), count);
                 part = Part{};
                 first += count;
@@ -137,11 +137,26 @@ std::vector<Part> plan(const Document& document, std::vector<ArrayJob>& jobs, st
     return parts;
 }
 
+// What a decoder threw, as an error of its array.
+std::string thrownError(const Document& document, ElementId element, const std::exception_ptr& thrown) {
+    std::string what;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+        what = "out of memory";
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "unknown failure";
+    }
+    return "decoding an array failed (" + what + ") at " + document.location(document.element(element).offset);
+}
+
 }  // namespace
 
 unsigned decodeThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores ? cores : 1;
+    return cores == 0 ? 1 : std::min(cores, maxThreads);
 }
 
 void decodeArrays(const Document& document, const FileData* file, std::vector<ArrayJob>& jobs, unsigned threads) {
@@ -170,9 +185,14 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
             inUse += p.inputInUse + p.outputBytes;
             lock.unlock();
             Sized& s = sized[p.job];
-            p.ok = decoder.decodePart(s.source, p.firstProperty, p.propertyCount, s.target,
-                                      static_cast<std::uint8_t*>(s.values) + p.firstValue * s.valueSize, p.error);
-            if (file) file->dropPages(p.inputOffset, p.inputBytes);
+            try {
+                p.ok = decoder.decodePart(s.source, p.firstProperty, p.propertyCount, s.target,
+                                          static_cast<std::uint8_t*>(s.values) + p.firstValue * s.valueSize, p.error);
+            } catch (...) {
+                // An exception past a worker would end the process.
+                p.ok = false;
+                p.thrown = std::current_exception();
+            }
             lock.lock();
             --running;
             inUse -= p.inputInUse;
@@ -190,7 +210,10 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
     };
 
     std::vector<std::thread> workers;
-    const std::uint64_t useful = std::min<std::uint64_t>({threads, parts.size(), total / bytesPerThread});
+    const std::uint64_t useful =
+        std::min<std::uint64_t>({std::clamp(threads, 1u, maxThreads), parts.size(), total / bytesPerThread});
+    // Reserved first: growing would move threads that already run.
+    if (useful > 1) workers.reserve(static_cast<std::size_t>(useful - 1));
     for (std::uint64_t i = 1; i < useful; ++i) {
         try {
             workers.emplace_back(work);
@@ -207,10 +230,9 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
     });
     for (Part& p : parts) {
         ArrayJob& job = jobs[p.job];
-        if (!p.ok && job.ok) {
-            job.ok = false;
-            job.error = std::move(p.error);
-        }
+        if (p.ok || !job.ok) continue;
+        job.ok = false;
+        job.error = p.thrown ? thrownError(document, job.element, p.thrown) : std::move(p.error);
     }
 }
 

@@ -1,7 +1,8 @@
 // Decoding the arrays of a whole scene at once: each array is independent,
 // so they are spread over worker threads that live only inside
-// decodeArrays. Workers touch nothing but the document's bytes, their own
-// decoder and the destination buffer of the job they hold.
+// decodeArrays. Workers touch nothing but the document's bytes, the file
+// (read with pread), their own decoder and the destination buffer of the
+// job they hold.
 #pragma once
 
 #include <cstdint>
@@ -30,13 +31,13 @@ struct ArrayJob {
 
 // Decodes every job on up to `threads` threads, largest parts first, and
 // returns once all are done; each job keeps its own outcome (that of its
-// first failing part). While the decoded arrays grow, the file bytes already
-// decoded are given back (`file`, when not null), and no part starts whose
-// input and output would take the memory in use beyond the final size of all
-// arrays plus a margin.
+// first failing part; an exception a decoder throws is one). What the
+// document does not keep is read from `file`. No part starts whose working
+// memory and output would take the memory in use beyond the final size of
+// all arrays plus a margin.
 void decodeArrays(const Document& document, const FileData* file, std::vector<ArrayJob>& jobs, unsigned threads);
 
-// The threads an import uses: one per core.
+// The threads an import uses: one per core, at most 16.
 unsigned decodeThreads();
 
 }  // namespace fbx

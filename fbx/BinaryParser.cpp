@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "fbx/ByteOrder.h"
+#include "fbx/FileData.h"
 
 namespace fbx {
 
@@ -32,6 +33,10 @@ constexpr std::size_t magicSize = 22;
 constexpr int maxDepth = 64;
 // Deflate cannot expand input by more than about 1032 times.
 constexpr std::uint64_t maxInflateRatio = 1032;
+// Reading a file: what is read at once, and the array and raw data larger
+// than this stay in the file (read again when decoded, or never).
+constexpr std::size_t readAhead = std::size_t(16) << 10;
+constexpr std::uint64_t keptPayload = std::uint64_t(16) << 10;
 
 bool printable(char c) { return c >= 0x20 && c < 0x7f; }
 
@@ -62,7 +67,12 @@ bool BinaryParser::readHeader(const std::uint8_t* data, std::size_t size, Header
 }
 
 BinaryParser::BinaryParser(const std::uint8_t* data, std::size_t size, const Header& header, Document& document)
-    : data_(data), size_(size), wideRecords_(header.version >= 7500), order_(header.order), document_(document) {}
+    : reader_(data, size), size_(size), wideRecords_(header.version >= 7500), order_(header.order),
+      document_(document) {}
+
+BinaryParser::BinaryParser(const FileData& file, const Header& header, Document& document)
+    : reader_(file, readAhead), size_(file.size()), wideRecords_(header.version >= 7500), order_(header.order),
+      document_(document) {}
 
 bool BinaryParser::fail(std::string& error, const std::string& what, std::uint64_t offset) const {
     error = what + " at byte " + std::to_string(offset);
@@ -71,11 +81,12 @@ bool BinaryParser::fail(std::string& error, const std::string& what, std::uint64
 
 // The one place that knows the two record header widths.
 bool BinaryParser::readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header,
-                                    std::string& error) const {
+                                    std::string& error) {
     const std::uint64_t fieldSize = wideRecords_ ? 8 : 4;
     if (limit - pos < 3 * fieldSize + 1)
         return fail(error, limit == size_ ? "truncated file: record header cut short" : "truncated record header", pos);
-    const std::uint8_t* p = data_ + pos;
+    const std::uint8_t* p = reader_.need(pos, 3 * fieldSize + 1);
+    if (!p) return fail(error, reader_.error(), pos);
     if (wideRecords_) {
         header.endOffset = load<std::uint64_t>(p, order_);
         header.propertyCount = load<std::uint64_t>(p + 8, order_);
@@ -90,7 +101,7 @@ bool BinaryParser::readRecordHeader(std::uint64_t pos, std::uint64_t limit, Reco
 }
 
 bool BinaryParser::parse(std::string& error) {
-    document_.reset(data_, static_cast<std::size_t>(size_), true, order_);
+    if (!reader_.start(document_, true, order_, error)) return false;
     std::uint64_t pos = headerSize;
     ElementId previous = noElement;
     bool sawEnd = false;
@@ -131,7 +142,9 @@ bool BinaryParser::parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementI
     if (header.propertyBytes > end - propertiesStart)
         return fail(error, "property list runs past the end of its record", start);
 
-    const std::string_view name(reinterpret_cast<const char*>(data_ + start + headerBytes), header.nameLength);
+    const std::uint8_t* nameBytes = reader_.need(start + headerBytes, header.nameLength);
+    if (!nameBytes) return fail(error, reader_.error(), start);
+    const std::string_view name(reinterpret_cast<const char*>(nameBytes), header.nameLength);
     for (char c : name)
         if (!printable(c)) return fail(error, "record name is not printable text", start);
     const ElementId id = document_.addElement(parent, previous, name, start);
@@ -158,10 +171,13 @@ bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::ui
     for (std::uint64_t i = 0; i < count; ++i) {
         if (pos >= end) return fail(error, "property list holds fewer properties than declared", pos);
         const std::uint64_t typeOffset = pos;
-        const char type = static_cast<char>(data_[pos++]);
+        const std::uint8_t* typeByte = reader_.need(pos++, 1);
+        if (!typeByte) return fail(error, reader_.error(), typeOffset);
+        const char type = static_cast<char>(*typeByte);
         const std::uint64_t remaining = end - pos;
         if (const std::size_t size = binaryScalarSize(type)) {
             if (remaining < size) return fail(error, std::string("truncated '") + type + "' property", typeOffset);
+            if (!reader_.need(pos, size)) return fail(error, reader_.error(), typeOffset);
             // Extend the previous property of this element when it is a run of the same type.
             if (properties.size() > firstOfElement && properties.back().type == type &&
                 properties.back().count < 0xffffffffu) {
@@ -179,21 +195,31 @@ bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::ui
         }
         if (type == 'S' || type == 'R') {
             if (remaining < 4) return fail(error, "truncated string property", typeOffset);
-            const std::uint32_t length = load<std::uint32_t>(data_ + pos, order_);
+            const std::uint8_t* lengthBytes = reader_.need(pos, 4);
+            if (!lengthBytes) return fail(error, reader_.error(), typeOffset);
+            const std::uint32_t length = load<std::uint32_t>(lengthBytes, order_);
             if (length > remaining - 4) return fail(error, "string property runs past its record", typeOffset);
             Property p;
             p.type = type;
             p.offset = pos + 4;
             p.length = length;
+            // Raw data (embedded media) is never read as text.
+            if (type == 'R' && length > keptPayload) {
+                p.resident = !reader_.letGo(p.offset, p.offset + length);
+            } else if (!reader_.need(p.offset, length)) {
+                return fail(error, reader_.error(), typeOffset);
+            }
             properties.push_back(p);
             pos += 4 + static_cast<std::uint64_t>(length);
             continue;
         }
         if (const std::size_t elementSize = arrayElementSize(type)) {
             if (remaining < 12) return fail(error, "truncated array property", typeOffset);
-            const std::uint32_t arrayCount = load<std::uint32_t>(data_ + pos, order_);
-            const std::uint32_t encoding = load<std::uint32_t>(data_ + pos + 4, order_);
-            const std::uint32_t byteLength = load<std::uint32_t>(data_ + pos + 8, order_);
+            const std::uint8_t* arrayHeader = reader_.need(pos, 12);
+            if (!arrayHeader) return fail(error, reader_.error(), typeOffset);
+            const std::uint32_t arrayCount = load<std::uint32_t>(arrayHeader, order_);
+            const std::uint32_t encoding = load<std::uint32_t>(arrayHeader + 4, order_);
+            const std::uint32_t byteLength = load<std::uint32_t>(arrayHeader + 8, order_);
             if (byteLength > remaining - 12) return fail(error, "array property runs past its record", typeOffset);
             const std::uint64_t decodedBytes = static_cast<std::uint64_t>(arrayCount) * elementSize;
             if (encoding == 0) {
@@ -214,6 +240,11 @@ bool BinaryParser::parseProperties(std::uint64_t pos, std::uint64_t end, std::ui
             p.length = byteLength;
             p.count = arrayCount;
             p.encoding = static_cast<std::uint8_t>(encoding);
+            if (byteLength > keptPayload) {
+                p.resident = !reader_.letGo(p.offset, p.offset + byteLength);
+            } else if (!reader_.need(p.offset, byteLength)) {
+                return fail(error, reader_.error(), typeOffset);
+            }
             properties.push_back(p);
             pos += 12 + static_cast<std::uint64_t>(byteLength);
             continue;

@@ -1,13 +1,17 @@
 // Turns the bytes of a binary FBX file into a Document. Checks every length
 // and count against the bytes that remain; never reads outside the file.
+// Reading a file, array data larger than a few pages is left in the file.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "fbx/Document.h"
+#include "fbx/FileReader.h"
 
 namespace fbx {
+
+class FileData;
 
 class BinaryParser {
 public:
@@ -25,6 +29,7 @@ public:
                                          std::string& error);
 
     BinaryParser(const std::uint8_t* data, std::size_t size, const Header& header, Document& document);
+    BinaryParser(const FileData& file, const Header& header, Document& document);
 
     // Fills the document; false with what and where in `error`.
     [[nodiscard]] bool parse(std::string& error);
@@ -37,13 +42,13 @@ private:
         std::uint8_t nameLength = 0;
     };
 
-    bool readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header, std::string& error) const;
+    bool readRecordHeader(std::uint64_t pos, std::uint64_t limit, RecordHeader& header, std::string& error);
     bool parseRecord(std::uint64_t& pos, std::uint64_t limit, ElementId parent, ElementId& previous, int depth,
                      bool& sawEnd, std::string& error);
     bool parseProperties(std::uint64_t pos, std::uint64_t end, std::uint64_t count, std::string& error);
     bool fail(std::string& error, const std::string& what, std::uint64_t offset) const;
 
-    const std::uint8_t* data_;
+    FileReader reader_;
     std::uint64_t size_;
     bool wideRecords_;
     ByteOrder order_;

@@ -1,9 +1,13 @@
 // Value access on the parsed node tree.
 #include "fbx/Document.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "fbx/ByteOrder.h"
@@ -122,7 +126,16 @@ const char* nextAsciiToken(const char* p, const char* end, const char*& tokenEnd
     return start;
 }
 
+Document::~Document() { releaseStore(); }
+
+void Document::releaseStore() {
+    if (store_) munmap(store_, storeSize_);
+    store_ = nullptr;
+    storeSize_ = 0;
+}
+
 void Document::reset(const std::uint8_t* data, std::size_t size, bool binary, ByteOrder order) {
+    releaseStore();
     data_ = data;
     size_ = size;
     binary_ = binary;
@@ -131,7 +144,36 @@ void Document::reset(const std::uint8_t* data, std::size_t size, bool binary, By
     properties_.clear();
     decodedStrings_.clear();
     elements_.push_back(Element{});
+    spans_.assign(1, Span{});
+    loaded_ = size;
 }
+
+// NOTE: the store is reserved at the file's size, which the kept bytes never
+// exceed, so that it never moves and names can view into it. Only the pages
+// written are ever backed; large pages, since it is filled front to back.
+bool Document::resetForFile(std::size_t size, bool binary, ByteOrder order, std::string& error) {
+    reset(nullptr, size, binary, order);
+    loaded_ = 0;
+    storeSize_ = std::max<std::size_t>(size, 1);
+    void* store = mmap(nullptr, storeSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (store == MAP_FAILED) {
+        storeSize_ = 0;
+        error = std::string("cannot reserve memory for the file: ") + std::strerror(errno);
+        return false;
+    }
+    madvise(store, storeSize_, MADV_HUGEPAGE);
+    store_ = static_cast<std::uint8_t*>(store);
+    data_ = store_;
+    return true;
+}
+
+const Document::Span& Document::spanOf(std::uint64_t offset) const {
+    const auto after = std::upper_bound(spans_.begin() + 1, spans_.end(), offset,
+                                        [](std::uint64_t o, const Span& span) { return o < span.offset; });
+    return *(after - 1);
+}
+
+const std::uint8_t* Document::bytes(std::uint64_t offset) const { return data_ + (offset - spanOf(offset).delta); }
 
 ElementId Document::addElement(ElementId parent, ElementId previousSibling, std::string_view name, std::uint64_t offset) {
     const auto id = static_cast<ElementId>(elements_.size());
@@ -193,7 +235,7 @@ const Property* Document::locate(ElementId id, std::size_t i, std::size_t& withi
 }
 
 std::pair<const char*, const char*> Document::asciiToken(const Property& run, std::size_t within) const {
-    const char* cursor = reinterpret_cast<const char*>(data_ + run.offset);
+    const char* cursor = reinterpret_cast<const char*>(bytes(run.offset));
     const char* end = cursor + run.length;
     const char* token = cursor;
     const char* tokenEnd = cursor;
@@ -212,14 +254,14 @@ bool Document::stringValue(ElementId id, std::size_t i, std::string_view& out) c
         out = decodedStrings_[static_cast<std::size_t>(p->offset)];
         return true;
     }
-    out = std::string_view(reinterpret_cast<const char*>(data_ + p->offset), static_cast<std::size_t>(p->length));
+    out = std::string_view(reinterpret_cast<const char*>(bytes(p->offset)), static_cast<std::size_t>(p->length));
     return true;
 }
 
 bool Document::numberValue(ElementId id, std::size_t i, double& out) const {
     std::size_t within = 0;
     const Property* p = locate(id, i, within);
-    if (!p) return false;
+    if (!p || !p->resident) return false;
     if (p->type == 'N') {
         const auto [token, tokenEnd] = asciiToken(*p, within);
         return parseAsciiNumber(token, tokenEnd, out);
@@ -228,13 +270,13 @@ bool Document::numberValue(ElementId id, std::size_t i, double& out) const {
     if (size == 0) return false;
     std::int64_t integer = 0;
     bool integral = false;
-    return loadBinaryScalar(data_ + p->offset + within * (size + 1), p->type, order_, out, integer, integral);
+    return loadBinaryScalar(bytes(p->offset) + within * (size + 1), p->type, order_, out, integer, integral);
 }
 
 bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) const {
     std::size_t within = 0;
     const Property* p = locate(id, i, within);
-    if (!p) return false;
+    if (!p || !p->resident) return false;
     if (p->type == 'N') {
         const auto [token, tokenEnd] = asciiToken(*p, within);
         return parseAsciiInteger(token, tokenEnd, out);
@@ -243,7 +285,7 @@ bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) cons
     if (size == 0) return false;
     double asDouble = 0.0;
     bool integral = false;
-    if (!loadBinaryScalar(data_ + p->offset + within * (size + 1), p->type, order_, asDouble, out, integral))
+    if (!loadBinaryScalar(bytes(p->offset) + within * (size + 1), p->type, order_, asDouble, out, integral))
         return false;
     if (integral) return true;
     if (!std::isfinite(asDouble) || asDouble != std::floor(asDouble) || std::fabs(asDouble) > 9.0e18) return false;
@@ -253,9 +295,16 @@ bool Document::integerValue(ElementId id, std::size_t i, std::int64_t& out) cons
 
 std::string Document::location(std::uint64_t offset) const {
     if (binary_) return "byte " + std::to_string(offset);
-    const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(offset, size_));
-    const auto lines = std::count(data_, data_ + end, static_cast<std::uint8_t>('\n'));
-    return "line " + std::to_string(lines + 1);
+    return "line " + std::to_string(newlinesBefore(offset) + 1);
+}
+
+std::uint64_t Document::newlinesBefore(std::uint64_t offset) const {
+    const Span& span = spanOf(offset);
+    if (!span.kept) return span.newlines;
+    const std::uint64_t end = std::min<std::uint64_t>({offset, size_, loaded_});
+    if (end <= span.offset) return span.newlines;
+    const std::uint8_t* from = data_ + (span.offset - span.delta);
+    return span.newlines + static_cast<std::uint64_t>(std::count(from, from + (end - span.offset), std::uint8_t('\n')));
 }
 
 }  // namespace fbx

@@ -1,6 +1,8 @@
 // The parsed node tree of one FBX file, binary or ASCII, before any meaning
 // is given to it. Elements and properties are views into the file's bytes:
-// strings, numbers and arrays are decoded only when asked for.
+// strings, numbers and arrays are decoded only when asked for. A document
+// read from a file keeps in its own memory only the bytes it refers to;
+// large arrays and long number lists stay in the file until decoded.
 //
 // NOTE: scalar properties that follow each other with one type are kept as a
 // single "run" (a 6.x binary array is thousands of D properties; an ASCII
@@ -33,6 +35,8 @@ struct Property {
     char type = 0;
     std::uint8_t encoding = 0;  // arrays: 0 raw, 1 zlib; ASCII strings: 1 when
                                 // unescaped, `offset` then counts decoded strings
+    bool resident = true;       // its bytes are in the document's memory; if not,
+                                // they are read from the file (arrays, long lists)
 };
 
 // One node record ("Name: values { children }").
@@ -47,12 +51,23 @@ struct Element {
 
 class Document {
 public:
+    Document() = default;
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // A document over bytes that stay in memory, all of them, while it lives.
     void reset(const std::uint8_t* data, std::size_t size, bool binary, ByteOrder order = ByteOrder::Little);
+    // A document of a file of `size` bytes that a FileReader fills; false
+    // when its memory cannot be reserved.
+    [[nodiscard]] bool resetForFile(std::size_t size, bool binary, ByteOrder order, std::string& error);
 
     bool binary() const { return binary_; }
     ByteOrder byteOrder() const { return order_; }
-    const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
+    // The bytes from file offset `offset` on; only for bytes of resident
+    // properties and element names.
+    const std::uint8_t* bytes(std::uint64_t offset) const;
 
     // Element 0 is a nameless root whose children are the top-level records.
     static constexpr ElementId root = 0;
@@ -74,8 +89,11 @@ public:
     bool numberValue(ElementId id, std::size_t i, double& out) const;
     bool integerValue(ElementId id, std::size_t i, std::int64_t& out) const;
 
-    // "byte 1234" (binary) or "line 56" (ASCII).
+    // "byte 1234" (binary) or "line 56" (ASCII). Inside a number list that
+    // is not resident: the line where the list starts.
     std::string location(std::uint64_t offset) const;
+    // ASCII: the newlines before `offset`, under the same limit.
+    std::uint64_t newlinesBefore(std::uint64_t offset) const;
 
     // Building, for the parsers.
     ElementId addElement(ElementId parent, ElementId previousSibling, std::string_view name, std::uint64_t offset);
@@ -84,7 +102,24 @@ public:
     // Keeps the text of a string the file wrote with escapes; returns its index.
     std::uint64_t addDecodedString(std::string text);
 
+    // Where the file's bytes are, for the FileReader: from `offset` up to the
+    // next span's, at memory offset `offset - delta` when kept; a span not
+    // kept has nothing in memory. `newlines`: before `offset` (ASCII).
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint64_t delta = 0;
+        std::uint64_t newlines = 0;
+        bool kept = true;
+    };
+    std::uint8_t* store() { return store_; }
+    std::vector<Span>& spans() { return spans_; }
+    // Bytes before this file offset have been read (or let go).
+    void setLoaded(std::uint64_t end) { loaded_ = end; }
+
 private:
+    const Span& spanOf(std::uint64_t offset) const;
+    void releaseStore();
+
     // The property holding value i, and i's index within it.
     const Property* locate(ElementId id, std::size_t i, std::size_t& within) const;
     // Token `within` of a run of ASCII numbers, as [begin, end).
@@ -92,6 +127,10 @@ private:
 
     const std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
+    std::uint8_t* store_ = nullptr;  // owned: a file's kept bytes
+    std::size_t storeSize_ = 0;
+    std::vector<Span> spans_;
+    std::uint64_t loaded_ = 0;
     bool binary_ = false;
     ByteOrder order_ = ByteOrder::Little;
     std::vector<Element> elements_;

@@ -1,8 +1,9 @@
 // Reads one FBX file (binary or ASCII, versions 6000 to 7700) into a Scene.
-// openFile maps the file, checks its header and version and parses its record
-// tree; importScene gives the tree meaning (nodes, meshes, decoded arrays).
-// Failures leave their reason in lastErrorText(), with the byte offset
-// (binary) or line (ASCII) where the file went wrong.
+// openFile opens the file, checks its header and version and parses its
+// record tree; importScene gives the tree meaning (nodes, meshes, decoded
+// arrays). Failures leave their reason in lastErrorText(), with the byte
+// offset (binary) or line (ASCII) where the file went wrong; a file that
+// shrinks or changes before the import is done makes it fail.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,7 @@ public:
     int fileFormat() const { return format_; }
     bool isFbxFormat() const;
 
-    // With the FBX reader: maps the file, checks the header and version and
+    // With the FBX reader: opens the file, checks the header and version and
     // parses the records. With another reader: only checks that the file can
     // be read (that reader imports nothing).
     [[nodiscard]] bool openFile(const std::string& fileName);
@@ -52,7 +53,9 @@ public:
 
 private:
     bool fail(std::string text);
+    bool failReading(const std::string& stage, const std::string& what, const std::string& error);
     bool openData();
+    bool readDocument();
     void close();
 
     const IoPluginRegistry& registry_;

@@ -26,8 +26,8 @@ struct Vector4;
 
 class SceneBuilder {
 public:
-    // The arrays are decoded on `threads` threads; `file`, when given, holds
-    // the document's bytes and lets those of decoded arrays go.
+    // The arrays are decoded on `threads` threads; `file` holds what the
+    // document does not keep in memory (arrays and long number lists).
     SceneBuilder(const Document& document, int version, Scene& scene, const FileData* file = nullptr,
                  unsigned threads = decodeThreads());
 

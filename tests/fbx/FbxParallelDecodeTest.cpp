@@ -6,78 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "fbx/AsciiParser.h"
-#include "fbx/BinaryParser.h"
-#include "fbx/Document.h"
 #include "fbx/Scene.h"
-#include "fbx/SceneBuilder.h"
 #include "tests/fbx/FbxTestSupport.h"
-#include "tools/FbxSceneBuilder.h"
 #include "tools/FbxWriter.h"
 
 using namespace fbxtest;
 
 namespace {
-
-// Parses `bytes` and builds the scene as the importer does, with the arrays
-// decoded on `threads` threads. False with the error.
-bool buildOnThreads(const std::string& bytes, unsigned threads, fbx::Scene& scene, std::string& error) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    fbx::Document document;
-    std::int64_t version = 0;
-    if (fbx::BinaryParser::hasMagic(data, bytes.size())) {
-        fbx::BinaryParser::Header header;
-        if (!fbx::BinaryParser::readHeader(data, bytes.size(), header, error) ||
-            !fbx::BinaryParser(data, bytes.size(), header, document).parse(error))
-            return false;
-        version = header.version;
-    } else {
-        if (!fbx::AsciiParser(data, bytes.size(), document).parse(error)) return false;
-        const fbx::ElementId extension = document.findChild(fbx::Document::root, "FBXHeaderExtension");
-        EXPECT_NE(extension, fbx::noElement);
-        EXPECT_TRUE(document.integerValue(document.findChild(extension, "FBXVersion"), 0, version));
-    }
-    return fbx::SceneBuilder(document, static_cast<int>(version), scene, nullptr, threads).build(error);
-}
-
-// Meshes of many sizes, so that the largest-first order is not file order;
-// the first `bigSide` vertices along each side, with lists long enough for
-// the reader to decode each in several parts.
-fbxwriter::FbxNode gridMeshes(int count, int bigSide = 0) {
-    using Builder = fbxwriter::FbxSceneBuilder;
-    Builder builder(7400);
-    for (int m = 0; m < count; ++m) {
-        const int side = m == 0 && bigSide ? bigSide : 2 + (m * 7) % 23;
-        Builder::Mesh mesh;
-        mesh.name = "grid" + std::to_string(m);
-        Builder::LayerElement normals{"ByPolygonVertex", "Direct", {}, {}};
-        Builder::LayerElement uvs{"ByPolygonVertex", "IndexToDirect", {}, {}};
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                mesh.positions.insert(mesh.positions.end(), {x + 0.1 * m, y / 3.0, (x * y % 5) / 7.0});
-                uvs.values.insert(uvs.values.end(), {x / 9.0, y / 11.0});
-            }
-        for (int y = 0; y + 1 < side; ++y)
-            for (int x = 0; x + 1 < side; ++x) {
-                const int a = y * side + x;
-                mesh.polygons.push_back({a, a + 1, a + side + 1, a + side});
-                for (int k = 0; k < 4; ++k) {
-                    normals.values.insert(normals.values.end(), {k / 3.0, 1.0 / (m + 1), -0.5});
-                    uvs.indices.push_back(mesh.polygons.back()[static_cast<std::size_t>(k)]);
-                }
-            }
-        mesh.normals = normals;
-        mesh.uvs = uvs;
-        builder.addMesh("node" + std::to_string(m), Builder::root, {}, mesh);
-    }
-    return builder.build();
-}
-
-std::string asciiBytes(const fbxwriter::FbxNode& root) {
-    std::string text, error;
-    EXPECT_TRUE(fbxwriter::writeAscii(root, fbxwriter::AsciiOptions{}, text, error)) << error;
-    return text;
-}
 
 TEST(FbxParallelDecode, ManyThreadsGiveTheValuesOfOne) {
     const fbxwriter::FbxNode grids = gridMeshes(24);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fbx/AsciiParser.h"
+#include "fbx/BinaryParser.h"
+#include "fbx/Document.h"
+#include "fbx/SceneBuilder.h"
 #include "tests/support/FbxCorpus.h"
 #include "tools/FbxSceneBuilder.h"
 
@@ -211,6 +215,87 @@ std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version) {
     fbxwriter::BinaryOptions options;
     options.version = version;
     return binaryBytes(root, options);
+}
+
+std::string asciiBytes(const fbxwriter::FbxNode& root) {
+    std::string text, error;
+    EXPECT_TRUE(fbxwriter::writeAscii(root, fbxwriter::AsciiOptions{}, text, error)) << error;
+    return text;
+}
+
+fbxwriter::FbxNode gridMeshes(int count, int bigSide) {
+    using Builder = fbxwriter::FbxSceneBuilder;
+    Builder builder(7400);
+    for (int m = 0; m < count; ++m) {
+        const int side = m == 0 && bigSide ? bigSide : 2 + (m * 7) % 23;
+        Builder::Mesh mesh;
+        mesh.name = "grid" + std::to_string(m);
+        Builder::LayerElement normals{"ByPolygonVertex", "Direct", {}, {}};
+        Builder::LayerElement uvs{"ByPolygonVertex", "IndexToDirect", {}, {}};
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                mesh.positions.insert(mesh.positions.end(), {x + 0.1 * m, y / 3.0, (x * y % 5) / 7.0});
+                uvs.values.insert(uvs.values.end(), {x / 9.0, y / 11.0});
+            }
+        for (int y = 0; y + 1 < side; ++y)
+            for (int x = 0; x + 1 < side; ++x) {
+                const int a = y * side + x;
+                mesh.polygons.push_back({a, a + 1, a + side + 1, a + side});
+                for (int k = 0; k < 4; ++k) {
+                    normals.values.insert(normals.values.end(), {k / 3.0, 1.0 / (m + 1), -0.5});
+                    uvs.indices.push_back(mesh.polygons.back()[static_cast<std::size_t>(k)]);
+                }
+            }
+        mesh.normals = normals;
+        mesh.uvs = uvs;
+        builder.addMesh("node" + std::to_string(m), Builder::root, {}, mesh);
+    }
+    return builder.build();
+}
+
+namespace {
+
+bool build(fbx::BinaryParser* binary, fbx::AsciiParser* ascii, int binaryVersion, const fbx::FileData* file,
+           fbx::Document& document, unsigned threads, fbx::Scene& scene, std::string& error) {
+    std::int64_t version = binaryVersion;
+    if (binary && !binary->parse(error)) return false;
+    if (ascii) {
+        if (!ascii->parse(error)) return false;
+        const fbx::ElementId extension = document.findChild(fbx::Document::root, "FBXHeaderExtension");
+        EXPECT_NE(extension, fbx::noElement);
+        EXPECT_TRUE(document.integerValue(document.findChild(extension, "FBXVersion"), 0, version));
+    }
+    return fbx::SceneBuilder(document, static_cast<int>(version), scene, file, threads).build(error);
+}
+
+}  // namespace
+
+bool buildOnThreads(const std::string& bytes, unsigned threads, fbx::Scene& scene, std::string& error) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    fbx::Document document;
+    if (fbx::BinaryParser::hasMagic(data, bytes.size())) {
+        fbx::BinaryParser::Header header;
+        if (!fbx::BinaryParser::readHeader(data, bytes.size(), header, error)) return false;
+        fbx::BinaryParser parser(data, bytes.size(), header, document);
+        return build(&parser, nullptr, static_cast<int>(header.version), nullptr, document, threads, scene, error);
+    }
+    fbx::AsciiParser parser(data, bytes.size(), document);
+    return build(nullptr, &parser, 0, nullptr, document, threads, scene, error);
+}
+
+bool buildOnThreads(const fbx::FileData& file, unsigned threads, fbx::Scene& scene, std::string& error) {
+    std::uint8_t head[fbx::BinaryParser::headerSize];
+    const std::size_t size = std::min(file.size(), sizeof head);
+    if (!file.read(0, size, head, error)) return false;
+    fbx::Document document;
+    if (fbx::BinaryParser::hasMagic(head, size)) {
+        fbx::BinaryParser::Header header;
+        if (!fbx::BinaryParser::readHeader(head, size, header, error)) return false;
+        fbx::BinaryParser parser(file, header, document);
+        return build(&parser, nullptr, static_cast<int>(header.version), &file, document, threads, scene, error);
+    }
+    fbx::AsciiParser parser(file, document);
+    return build(nullptr, &parser, 0, &file, document, threads, scene, error);
 }
 
 // A mesh under a moved null: normals by polygon vertex, UVs through an index.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fbx/Fbx.h"
+#include "fbx/FileData.h"
 #include "tests/support/TempFolder.h"
 #include "tools/FbxWriter.h"
 
@@ -74,6 +75,18 @@ Transform worldTransform(const fbx::Node& node);
 // The binary file of `root`, written with the tools' writer.
 std::string binaryBytes(const fbxwriter::FbxNode& root, const fbxwriter::BinaryOptions& options);
 std::string binaryBytes(const fbxwriter::FbxNode& root, std::uint32_t version);
+std::string asciiBytes(const fbxwriter::FbxNode& root);
+// `count` meshes "grid0"... of many sizes, so that the largest-first order of
+// decoding is not file order; the first `bigSide` vertices along each side,
+// with arrays large enough to stay in the file and lists long enough to be
+// decoded in several parts.
+fbxwriter::FbxNode gridMeshes(int count, int bigSide = 0);
+
+// Parses and builds the scene as the importer does, with the arrays decoded
+// on `threads` threads: from `bytes` all in memory, or from `file` read in
+// pieces. False with the error.
+bool buildOnThreads(const std::string& bytes, unsigned threads, fbx::Scene& scene, std::string& error);
+bool buildOnThreads(const fbx::FileData& file, unsigned threads, fbx::Scene& scene, std::string& error);
 // A small 7.x scene as exporters lay it out: a mesh node "quadNode" (mesh
 // "quad": two triangles, normals by polygon vertex, UVs through an index)
 // under a moved null "group".

@@ -24,8 +24,15 @@ constexpr std::size_t chunkBytes = std::size_t(256) << 10;
 // less than `textAhead` is left, so that no plain number is cut.
 constexpr std::size_t textChunk = std::size_t(256) << 10;
 constexpr std::size_t textAhead = std::size_t(4) << 10;
-// Buffers larger than this are given back after each part.
-constexpr std::size_t keptBytes = std::size_t(1) << 20;
+// Buffers larger than this are given back after each part; smaller ones
+// are reused, since fresh pages cost more to fault in than to decode.
+constexpr std::size_t keptBytes = std::size_t(4) << 20;
+
+// At least `bytes` of `buffer`, kept from before when it is large enough.
+std::uint8_t* room(Buffer<std::uint8_t>& buffer, std::size_t bytes) {
+    if (buffer.size() < bytes && !buffer.allocate(bytes)) return nullptr;
+    return buffer.data();
+}
 
 bool isArrayType(char type) { return arrayElementSize(type) != 0; }
 
@@ -165,11 +172,13 @@ std::uint64_t ArrayDecoder::workingBytes(const Source& source, std::uint32_t fir
 void ArrayDecoder::releaseLarge() {
     if (input_.size() > keptBytes) input_.clear();
     if (scratch_.size() > keptBytes) scratch_.clear();
-    if (text_.size() > textChunk) {
+    if (text_.size() > keptBytes) {
         text_.clear();
         text_.shrink_to_fit();
     }
 }
+
+std::uint64_t ArrayDecoder::keptMemory() const { return input_.size() + scratch_.size() + text_.capacity(); }
 
 bool ArrayDecoder::read(const Property& property, std::uint64_t offset, std::size_t length, void* out,
                         std::string& error) const {
@@ -197,16 +206,15 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
         if (array.resident) {
             in = document_.bytes(array.offset);
         } else if (array.length) {
-            if (!input_.allocate(array.length)) return fail(error, "out of memory for an array", array.offset);
+            if (!(in = room(input_, array.length))) return fail(error, "out of memory for an array", array.offset);
             if (!read(array, array.offset, array.length, input_.data(), error)) return false;
-            in = input_.data();
         }
         if (direct) {
             if (!inflate(array, in, out, bytes, error)) return false;
             toNativeOrder(out, array.count, elementSize, order);
             return true;
         }
-        if (!scratch_.allocate(bytes)) return fail(error, "out of memory for an array", array.offset);
+        if (!room(scratch_, bytes)) return fail(error, "out of memory for an array", array.offset);
         return inflate(array, in, scratch_.data(), bytes, error) && convert(scratch_.data(), 0, array.count);
     }
     if (array.resident) {
@@ -222,7 +230,7 @@ bool ArrayDecoder::decodeArray(const Property& array, Target target, void* out, 
         return true;
     }
     const std::size_t perChunk = chunkBytes / elementSize;
-    if (!scratch_.allocate(std::min<std::size_t>(array.count, perChunk) * elementSize))
+    if (!room(scratch_, std::min<std::size_t>(array.count, perChunk) * elementSize))
         return fail(error, "out of memory for an array", array.offset);
     for (std::size_t done = 0; done < array.count;) {
         const std::size_t n = std::min<std::size_t>(array.count - done, perChunk);

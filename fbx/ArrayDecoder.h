@@ -46,9 +46,10 @@ public:
     [[nodiscard]] bool describe(ElementId element, Source& source, std::string& error) const;
     [[nodiscard]] bool decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
                     std::string& error);
-    // The memory decodePart takes on top of its output, at most; what it
-    // keeps after a part is less than a megabyte.
+    // The memory decodePart takes on top of its output, at most, and what
+    // the decoder keeps of it for the next part (a few megabytes at most).
     std::uint64_t workingBytes(const Source& source, std::uint32_t first, std::uint32_t count, Target target) const;
+    std::uint64_t keptMemory() const;
     // Points are decoded as x, y, z triples into the last 3/4 of their
     // buffer, then spread to points with w = 1.
     static void spreadPoints(Buffer<Vector4>& points);

@@ -45,7 +45,7 @@ struct Part {
     std::uint32_t firstProperty = 0;
     std::uint32_t propertyCount = 0;
     std::size_t firstValue = 0;
-    std::uint64_t inputInUse = 0;  // working memory, at most at once
+    std::uint64_t workingBytes = 0;  // the decoder's own memory for it, at most
     std::uint64_t outputBytes = 0;
     bool ok = true;
     std::string error;
@@ -104,7 +104,7 @@ std::vector<Part> plan(const Document& document, std::vector<ArrayJob>& jobs, st
         };
         if (s.source.array) {
             Part part;
-            part.inputInUse = decoder.workingBytes(s.source, 0, 1, s.target);
+            part.workingBytes = decoder.workingBytes(s.source, 0, 1, s.target);
             add(std::move(part), s.source.count);
             continue;
         }
@@ -123,7 +123,7 @@ std::vector<Part> plan(const Document& document, std::vector<ArrayJob>& jobs, st
             ++part.propertyCount;
             count += p.count;
             if (p.offset + p.length - partStart >= partBytes || i + 1 == values.propertyCount) {
-                part.inputInUse = decoder.workingBytes(s.source, part.firstProperty, part.propertyCount, s.target);
+                part.workingBytes = decoder.workingBytes(s.source, part.firstProperty, part.propertyCount, s.target);
                 add(std::move(part), count);
                 part = Part{};
                 first += count;
@@ -132,7 +132,7 @@ std::vector<Part> plan(const Document& document, std::vector<ArrayJob>& jobs, st
         }
     }
     std::stable_sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
-        return a.inputInUse + a.outputBytes > b.inputInUse + b.outputBytes;
+        return a.workingBytes + a.outputBytes > b.workingBytes + b.outputBytes;
     });
     return parts;
 }
@@ -170,19 +170,23 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
     std::condition_variable changed;
     std::size_t next = 0;
     std::size_t running = 0;
-    std::uint64_t inUse = 0;  // outputs of started parts and inputs of running ones
+    std::uint64_t inUse = 0;  // outputs of started parts, working memory of running ones, what decoders keep
     auto startable = [&] {
-        return next == parts.size() || running == 0 || inUse + parts[next].inputInUse + parts[next].outputBytes <= limit;
+        return next == parts.size() || running == 0 || inUse + parts[next].workingBytes + parts[next].outputBytes <= limit;
     };
     auto work = [&] {
         ArrayDecoder decoder(document, file);
+        std::uint64_t kept = 0;  // counted in inUse
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait(lock, startable);
-            if (next == parts.size()) return;
+            if (next == parts.size()) {
+                inUse -= kept;
+                return;
+            }
             Part& p = parts[next++];
             ++running;
-            inUse += p.inputInUse + p.outputBytes;
+            inUse += p.workingBytes + p.outputBytes;
             lock.unlock();
             Sized& s = sized[p.job];
             try {
@@ -193,9 +197,11 @@ void decodeArrays(const Document& document, const FileData* file, std::vector<Ar
                 p.ok = false;
                 p.thrown = std::current_exception();
             }
+            const std::uint64_t keptNow = decoder.keptMemory();
             lock.lock();
             --running;
-            inUse -= p.inputInUse;
+            inUse = inUse - p.workingBytes - kept + keptNow;
+            kept = keptNow;
             s.failed = s.failed || !p.ok;
             const bool last = --s.partsLeft == 0;
             changed.notify_all();

@@ -55,22 +55,22 @@ AsciiParser::AsciiParser(const std::uint8_t* data, std::size_t size, Document& d
 AsciiParser::AsciiParser(const FileData& file, Document& document)
     : reader_(file, readAhead), size_(file.size()), document_(document) {}
 
-// Past the text read so far: first lets go of the text of a long list that
-// is no longer needed (the parser never looks back before pos_), then reads
-// on. A file that cannot be read ends there, as if it were that short.
+// Past the text read so far: first lets go of the text of a long list up
+// to its last number (what follows may be a value the document keeps), then
+// reads on. A file that cannot be read ends there, as if it were that short.
 char AsciiParser::load(std::size_t i) {
     if (readFailed_ || i >= size_) return '\0';
     if (openRun_ != noRun && !reader_.keepsAll()) {
         Property& run = document_.properties()[openRun_];
-        if (!lettingGo_ && pos_ - run.offset > keptListBytes) {
+        const std::uint64_t end = run.offset + run.length;
+        if (!lettingGo_ && run.length > keptListBytes) {
             lettingGo_ = true;
-            heldFrom_ = run.offset;
             run.resident = false;
-            reader_.letGo(heldFrom_, pos_, runStartNewlines_, newlines_);
-            heldFrom_ = pos_;
-        } else if (lettingGo_ && pos_ > heldFrom_) {
-            reader_.letGo(heldFrom_, pos_, runStartNewlines_, newlines_, true);
-            heldFrom_ = pos_;
+            reader_.letGo(run.offset, end, runStartNewlines_, runEndNewlines_);
+            heldFrom_ = end;
+        } else if (lettingGo_ && end > heldFrom_) {
+            reader_.letGo(heldFrom_, end, runStartNewlines_, runEndNewlines_, true);
+            heldFrom_ = end;
         }
     }
     if (!reader_.need(i, 1)) {
@@ -196,7 +196,6 @@ bool AsciiParser::parseElements(ElementId parent, int depth, bool inBraces, std:
 // else (a comment, an empty value, a non-number), which the general loop
 // then takes up where this one left off.
 void AsciiParser::scanNumberList(Property& run) {
-    const std::uint64_t before = run.count;
     std::size_t p = pos_;
     std::uint64_t newlines = newlines_;
     char c = 0;
@@ -215,11 +214,8 @@ void AsciiParser::scanNumberList(Property& run) {
         while (p < size_ && isNumberChar(at(p))) ++p;
         ++run.count;
         pos_ = p;
-        newlines_ = newlines;
-    }
-    if (run.count != before) {
+        newlines_ = runEndNewlines_ = newlines;
         run.length = pos_ - run.offset;
-        runEndNewlines_ = newlines_;
     }
 }
 

@@ -45,7 +45,7 @@ private:
     Document& document_;
     // The number list that may still grow: its property, the newlines before
     // its start and end, and, once it is long enough to be let go, where its
-    // text still held starts.
+    // text not let go yet starts.
     std::size_t openRun_ = noRun;
     std::uint64_t runStartNewlines_ = 0;
     std::uint64_t runEndNewlines_ = 0;

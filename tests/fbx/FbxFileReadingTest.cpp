@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fbx/AsciiParser.h"
 #include "fbx/BinaryParser.h"
 #include "fbx/Document.h"
 #include "fbx/FileData.h"
@@ -154,6 +155,34 @@ TEST(FbxFileReading, BadNumberInAListReadFromTheFileIsReportedWhereMemoryReports
     ASSERT_FALSE(buildOnThreads(file, 8, read, fileError));
     EXPECT_NE(memoryError.find("bad number \"1.5q\" at line "), std::string::npos) << memoryError;
     EXPECT_EQ(memoryError, fileError);
+}
+
+// A long list's text is let go as the file is read, up to its last number:
+// a value after it stays, wherever one read of the file (64 KiB) ends.
+TEST(FbxFileReading, ValueAfterALongListIsKeptWhereverAReadEnds) {
+    // The first 65536 numbers make one run, the rest a short one.
+    std::string list;
+    for (int i = 0; i < 65536 + 3; ++i) list += (i ? "," : "") + std::to_string(i);
+    std::size_t token = 0;
+    for (int i = 0; i < 65536; ++i) token = list.find(',', token) + 1;
+    const std::size_t read = 65536;
+    for (std::size_t into = 1; into < 5; ++into) {
+        // "; ", padding, "\nList: ", then the list: the read ends `into` bytes into the token.
+        const std::size_t boundary = (token + 9 + read) / read * read;
+        const std::string text = "; " + std::string(boundary - into - token - 9, 'x') + "\nList: " + list + "\n";
+        ASSERT_EQ(text.compare(boundary - into, 5, "65536"), 0) << into;
+        fbx::FileData file;
+        file.copy(text.data(), text.size());
+        fbx::Document document;
+        std::string error;
+        ASSERT_TRUE(fbx::AsciiParser(file, document).parse(error)) << error;
+        const fbx::ElementId element = document.findChild(fbx::Document::root, "List");
+        for (int k = 65536; k < 65536 + 3; ++k) {
+            double value = 0;
+            EXPECT_TRUE(document.numberValue(element, static_cast<std::size_t>(k), value)) << into << ", value " << k;
+            EXPECT_EQ(value, k) << into;
+        }
+    }
 }
 
 // The reader's layout pass is over when openFile returns; the arrays are read

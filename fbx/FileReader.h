@@ -16,8 +16,8 @@ class FileData;
 
 class FileReader {
 public:
-    // `readAhead`: bytes read at once past what is asked for.
     FileReader(const std::uint8_t* data, std::size_t size);
+    // `readAhead`: bytes read at once past what is asked for.
     FileReader(const FileData& file, std::size_t readAhead);
 
     // Starts `document` over these bytes; false with the reason.

@@ -5,6 +5,7 @@
 
 #include "fbx/Manager.h"
 #include "resources/FileReading.h"
+#include "resources/ShaderLog.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -115,28 +115,6 @@ bool isRegularFileBelowWorkingDirectory(const std::string& name)
     return std::filesystem::is_regular_file(path, error);
 }
 
-// When a stage did not compile or a program did not link, prints the header
-// with the file's path and then the driver's log; prints nothing otherwise.
-// Shaders and programs share the signatures of their two queries.
-void reportBuildFailure(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC getParameter,
-                        PFNGLGETSHADERINFOLOGPROC getLog, const char* header, const std::string& path)
-{
-    GLint status = GL_FALSE;
-    getParameter(object, statusName, &status);
-    if (status == GL_TRUE)
-        return;
-    GLint length = 0;
-    getParameter(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(size_t(std::max(length, 0)), '\0');
-    if (length > 0)
-        getLog(object, length, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    if (!log.empty() && log.back() != '\n')
-        log += '\n';
-    std::printf(header, path.c_str());
-    std::printf("%s", log.c_str());
-}
-
 }  // namespace
 
 // -- Construction and tear-down
@@ -200,8 +178,10 @@ int ResourceManager::loadShader(std::string path)
     glAttachShader(program, static_cast<GLuint>(vertexStage));
     glAttachShader(program, static_cast<GLuint>(fragmentStage));
     glLinkProgram(program);
-    reportBuildFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program %s failed to link:\n",
-                       path);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        std::printf("program %s failed to link:\n%s", path.c_str(), programLog(program).c_str());
 
     const int name = static_cast<int>(program);
     shaderCache[path] = name;
@@ -222,8 +202,10 @@ int ResourceManager::compileShader(std::string path, unsigned int stageType)
     const GLchar* text = source.c_str();
     glShaderSource(stage, 1, &text, nullptr);
     glCompileShader(stage);
-    reportBuildFailure(stage, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader %s failed to compile:\n",
-                       path);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+        std::printf("shader %s failed to compile:\n%s", path.c_str(), shaderLog(stage).c_str());
 
     const int name = static_cast<int>(stage);
     shaderCache[path] = name;

@@ -1,6 +1,6 @@
 #include "tests/support/GlTestContext.h"
 
-#include "tools/HiddenWindow.h"
+#include "harness/HiddenWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@ namespace testing_gl {
 
 bool ensureContext()
 {
-    static const bool created = openHiddenWindow("gl-test");
+    static const bool created = harness::openHiddenWindow("gl-test");
     return created;
 }
 

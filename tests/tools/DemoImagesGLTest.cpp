@@ -7,7 +7,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Globals.h"
 #include "tests/support/GlTestContext.h"
-#include "tools/SsaoRig.h"
+#include "harness/SsaoRig.h"
 #include "tools/DemoTextures.h"
 #include "tools/SkySphere.h"
 
@@ -20,7 +20,7 @@
 #include <memory>
 #include <set>
 
-using namespace ssaotest;
+using namespace harness;
 
 namespace {
 

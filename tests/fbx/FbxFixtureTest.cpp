@@ -590,16 +590,22 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
         const char* text;
         double value;
     } cases[] = {
-        {"1.#NAN", nan}, {"1.#INF", inf},      {"-1.#INF", -inf},  {"1.#IND", nan},   {"-1.#IND", nan},
-        {"1.#QNAN", nan}, {"1.#INF00", inf},   {"-1.#IND00", nan}, {"nan", nan},      {"-nan", nan},
-        {"NaN", nan},     {"nan(ind)", nan},   {"-nan(ind)", nan}, {"snan", nan},     {"inf", inf},
-        {"-inf", -inf},   {"INF", inf},        {"infinity", inf},  {"-Infinity", -inf}, {"infty", inf},
+        {"1.#NAN", nan},          {"1.#INF", inf},          {"-1.#INF", -inf},        {"1.#IND", nan},
+        {"-1.#IND", nan},         {"1.#QNAN", nan},         {"1.#INF00", inf},        {"-1.#IND00", nan},
+        {"0.#INF", inf},          {"-0.#INF", -inf},        {"+0.#INF", inf},         {"2.#IND12345678", nan},
+        {"12.#SNAN0", nan},       {"1.#inf", inf},          {"-3.#Inf7", -inf},       {"1.#qNaN", nan},
+        {"nan", nan},             {"-nan", nan},            {"NaN", nan},             {"snan", nan},
+        {"nan(ind)", nan},        {"-nan(ind)", nan},       {"NAN(IND)", nan},        {"nan(12345)", nan},
+        {"nan()", nan},           {"-nan(something)", nan}, {"nan(", nan},            {"nan(abc", nan},
+        {"nan(a_b)", nan},        {"Nan(\"x\")", nan},      {"inf", inf},             {"-inf", -inf},
+        {"INF", inf},             {"infinity", inf},        {"-Infinity", -inf},      {"infty", inf},
     };
     for (const auto& c : cases) {
+        // In a property, and first, inside and last in an array.
         const std::string property = std::string("\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",") + c.text +
                                      ",1," + c.text + "\n";
-        const std::string body = std::string("\t\tVertices: *9 {\n\t\t\ta: ") + c.text +
-                                 ",0,0,1,0,0,0,1,0\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+        const std::string body = std::string("\t\tVertices: *9 {\n\t\t\ta: ") + c.text + ",0,0,1," + c.text +
+                                 ",0,0,1," + c.text + "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
         Import import;
         ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh", property) + geometry7(2, "g", body),
                                         connect7(1, 0) + connect7(2, 1))))
@@ -607,7 +613,8 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
         const fbx::Node* node = import.root()->childAt(0);
         fbx::Vector4 t;
         node->localTranslation(t);
-        const double read[] = {t.data[0], t.data[2], node->meshAttribute()->controlPoints()[0].data[0]};
+        const fbx::Vector4* points = node->meshAttribute()->controlPoints();
+        const double read[] = {t.data[0], t.data[2], points[0].data[0], points[1].data[1], points[2].data[2]};
         for (double value : read) {
             if (std::isnan(c.value)) {
                 EXPECT_TRUE(std::isnan(value)) << c.text << " read as " << value;
@@ -616,6 +623,35 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
             }
         }
         EXPECT_EQ(t.data[1], 1.0) << c.text;
+        EXPECT_EQ(points[1].data[0], 1.0) << c.text;
+        EXPECT_EQ(points[2].data[1], 1.0) << c.text;
+    }
+}
+
+TEST(FbxFixture, SpellingsThatAreNoNumberAreRefused) {
+    const struct {
+        const char* points;
+        const char* message;
+    } cases[] = {
+        {"0,0,0,1,1.#FOO,0,0,1,0", "bad number \"1.#FOO\""},
+        {"0,0,0,1,-1.#INFX,0,0,1,0", "bad number \"-1.#INFX\""},
+        {"0,0,0,1,1.#,0,0,1,0", "bad number \"1.#\""},
+        {"0,0,0,1,-.#INF,0,0,1,0", "bad number \"-.#INF\""},
+        {"0,0,0,1,1.#IND#,0,0,1,0", "bad number \"1.#IND#\""},
+        {"0,0,0,1,-nanx,0,0,1,0", "bad number \"-nanx\""},
+        {"0,0,0,1,-inf(x),0,0,1,0", "bad number \"-inf(x)\""},
+        {"0,0,0,1,nanx,0,0,1,0", "not a number"},
+        {"0,0,0,1,nan),0,0,1,0", "found ')'"},
+        // "nan(" takes what comes up to the comma; the rest is a number of its own.
+        {"0,0,0,1,nan(1,2),0,0,1", "bad number \"2)\""},
+    };
+    for (const auto& c : cases) {
+        const std::string body = "\t\tVertices: " + declaredCount(c.points) + " {\n\t\t\ta: " + c.points +
+                                 "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+        const std::string file = ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", body), connect7(1, 0) + connect7(2, 1));
+        Import import;
+        EXPECT_FALSE(import.bytes(file)) << c.points;
+        EXPECT_NE(import.error().find(c.message), std::string::npos) << c.points << ": " << import.error();
     }
 }
 

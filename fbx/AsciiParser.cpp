@@ -28,11 +28,11 @@ constexpr std::string_view quoteEscape = "&quot;";
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '|' || c == '-' || c == '.'; }
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-// Letters, '#' and parentheses for what exporters print for non-finite
-// values ("1.#IND", "-nan(ind)").
+// Letters and '#' for what exporters print for non-finite values ("1.#IND",
+// "inf"); ')' so that a stray one stays inside its token. '(' is numberEnd's.
 constexpr bool numberCharByDefinition(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-           c == '+' || c == '#' || c == '(' || c == ')';
+           c == '+' || c == '#' || c == ')';
 }
 // A table: number lists are most of a large file's text.
 struct NumberChars {
@@ -43,6 +43,16 @@ struct NumberChars {
 };
 constexpr NumberChars numberChars;
 bool isNumberChar(char c) { return numberChars.table[static_cast<unsigned char>(c)]; }
+
+// Where the number at `p` ends. From a '(' on ("nan(ind)", "nan(", "-nan(a_b"),
+// anything up to the next separator or comment is part of it, as a value
+// run's tokens end.
+std::size_t numberEnd(const char* text, std::size_t p, std::size_t size) {
+    while (p < size && isNumberChar(text[p])) ++p;
+    if (p < size && text[p] == '(')
+        while (p < size && !isSeparator(text[p]) && text[p] != ';') ++p;
+    return p;
+}
 
 }  // namespace
 
@@ -77,10 +87,8 @@ void AsciiParser::skipSpace() {
 // A bare word that spells infinity or NaN ("inf", "nan(ind)") is a number.
 bool AsciiParser::atNonFiniteWord() const {
     if (pos_ >= size_ || !isNameStart(text_[pos_]) || atElementName()) return false;
-    std::size_t p = pos_;
-    while (p < size_ && isNumberChar(text_[p])) ++p;
     double value = 0.0;
-    return parseAsciiNumber(text_ + pos_, text_ + p, value);
+    return parseAsciiNumber(text_ + pos_, text_ + numberEnd(text_, pos_, size_), value);
 }
 
 // A name followed by ':' starts an element; a name alone is a bare-word value.
@@ -151,7 +159,7 @@ void AsciiParser::scanNumberList(Property& run) {
         ++p;
         while (p < size_ && blank(text_[p])) ++p;
         if (p >= size_ || !isNumberStart(text_[p])) break;
-        while (p < size_ && isNumberChar(text_[p])) ++p;
+        p = numberEnd(text_, p, size_);
         ++run.count;
         pos_ = p;
     }
@@ -201,7 +209,7 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
             ++pos_;
             lastWasNumber = false;
         } else if (isNumberStart(c) || atNonFiniteWord()) {
-            while (pos_ < size_ && isNumberChar(text_[pos_])) ++pos_;
+            pos_ = numberEnd(text_, pos_, size_);
             if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < maxRunValues) {
                 Property& run = properties.back();
                 ++run.count;

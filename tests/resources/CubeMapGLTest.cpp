@@ -63,19 +63,7 @@ public:
         const char* vertexSource = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
         const char* fragmentSource = "#version 120\nuniform samplerCube sky;\nuniform vec3 direction;\n"
                                      "void main() { gl_FragColor = textureCube(sky, direction); }\n";
-        program = glCreateProgram();
-        for (auto [type, source] :
-             {std::pair{GL_VERTEX_SHADER, vertexSource}, std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(linked, GL_TRUE) << "sampling program";
+        program = testing_gl::compileProgram(vertexSource, fragmentSource);
 
         glGenRenderbuffersEXT(1, &colour);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
@@ -105,12 +93,7 @@ public:
         glUniform3fv(glGetUniformLocation(program, "direction"), 1, direction);
         glClearColor(0.5f, 0.5f, 0.5f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBegin(GL_QUADS);
-        glVertex2f(-1, -1);
-        glVertex2f(1, -1);
-        glVertex2f(1, 1);
-        glVertex2f(-1, 1);
-        glEnd();
+        testing_gl::drawClipSpaceQuad();
         std::vector<uint8_t> rgb(3, 0xee);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());

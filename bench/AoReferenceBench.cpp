@@ -14,10 +14,10 @@
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "tools/FileOutput.h"
-#include "tools/HiddenWindow.h"
+#include "harness/HiddenWindow.h"
 #include "tools/ImageFiles.h"
-#include "tools/OcclusionComparison.h"
-#include "tools/SsaoRig.h"
+#include "bench/OcclusionComparison.h"
+#include "harness/SsaoRig.h"
 
 #include <GL/glew.h>
 #include <embree3/rtcore.h>
@@ -54,7 +54,7 @@ struct GBuffer {
     std::vector<std::uint8_t> geometry;
 };
 
-GBuffer readGBuffer(const ssaotest::SsaoRig& rig)
+GBuffer readGBuffer(const harness::SsaoRig& rig)
 {
     const std::vector<float> positions = rig.readAttachment(1);
     const std::vector<float> normals = rig.readAttachment(2);
@@ -309,7 +309,7 @@ std::vector<float> tracedOcclusion(RTCScene scene, const GBuffer& g, int viewNum
     return open;
 }
 
-std::vector<float> readOcclusion(const ssaotest::SsaoRig& rig)
+std::vector<float> readOcclusion(const harness::SsaoRig& rig)
 {
     const std::vector<unsigned char> rgb = rig.readImage();
     std::vector<float> values(rgb.size() / 3);
@@ -336,13 +336,13 @@ void saveGrey(const std::string& path, const std::vector<float>& values)
 int main(int argc, char** argv)
 {
     const bool writeImages = argc > 1 && std::strcmp(argv[1], "--images") == 0;
-    if (!openHiddenWindow("ao_reference_bench")) {
+    if (!harness::openHiddenWindow("ao_reference_bench")) {
         std::fprintf(stderr, "Needs a display with OpenGL 2.1: run it under scripts/with-display\n");
         return 1;
     }
     // The rig works in the data folder.
     const std::string outputFolder = std::filesystem::current_path().string();
-    ssaotest::SsaoRig rig(width, height);
+    harness::SsaoRig rig(width, height);
     Scene* scene = rig.complete() ? rig.loadScene("models/divazivor/divazivor.fbx") : nullptr;
     auto* path = dynamic_cast<FollowCamera*>(activeCamera);
     if (!scene || !path) {

@@ -120,6 +120,19 @@ bool ArrayDecoder::describe(ElementId element, Source& source, std::string& erro
         count += p.count;
     }
     source.count = count;
+    // A 7.x list says how many numbers it holds; text that reads as more or
+    // fewer (a comma written as the decimal point) is not what was written.
+    if (source.values != element && e.propertyCount > 0 && document_.property(e.firstProperty).type == '*') {
+        const Property& marker = document_.property(e.firstProperty);
+        const char* digits = reinterpret_cast<const char*>(document_.bytes(marker.offset));
+        std::uint64_t declared = 0;
+        const auto parsed = std::from_chars(digits, digits + marker.length, declared);
+        if (parsed.ec != std::errc() || declared != count)
+            return fail(error,
+                        "\"" + std::string(e.name) + "\" holds " + std::to_string(count) + " numbers, not the *" +
+                            std::string(digits, marker.length) + " it declares",
+                        e.offset);
+    }
     return true;
 }
 
@@ -127,10 +140,10 @@ std::string ArrayDecoder::outOfMemory(ElementId element) const {
     return "out of memory for an array at " + document_.location(document_.element(element).offset);
 }
 
-std::string ArrayDecoder::notTriples(ElementId element, std::size_t count) const {
+std::string ArrayDecoder::notWhole(ElementId element, std::size_t count, std::size_t width) const {
     const Element& e = document_.element(element);
-    return "\"" + std::string(e.name) + "\" holds " + std::to_string(count) + " numbers, not a multiple of 3 at " +
-           document_.location(e.offset);
+    return "\"" + std::string(e.name) + "\" holds " + std::to_string(count) + " numbers, not a multiple of " +
+           std::to_string(width) + " at " + document_.location(e.offset);
 }
 
 // NOTE: the triples are decoded into the last 3/4 of the points' own memory

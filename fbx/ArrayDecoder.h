@@ -42,7 +42,8 @@ public:
     // first + count) (counted from its first; all of an array) to `out`,
     // where the part's first value goes.
     // Failures say what and where in `error`. Integers refuse fractions and
-    // values beyond 32 bits.
+    // values beyond 32 bits; an ASCII list that holds other than its "*n"
+    // is refused.
     [[nodiscard]] bool describe(ElementId element, Source& source, std::string& error) const;
     [[nodiscard]] bool decodePart(const Source& source, std::uint32_t first, std::uint32_t count, Target target, void* out,
                     std::string& error);
@@ -54,7 +55,8 @@ public:
     // buffer, then spread to points with w = 1.
     static void spreadPoints(Buffer<Vector4>& points);
     std::string outOfMemory(ElementId element) const;
-    std::string notTriples(ElementId element, std::size_t count) const;
+    // The error of an array whose `count` values are not whole items of `width`.
+    std::string notWhole(ElementId element, std::size_t count, std::size_t width) const;
 
 private:
     bool decodeArray(const Property& array, Target target, void* out, std::string& error);

@@ -58,22 +58,28 @@ struct Size {
     ArrayJob& job;
     Sized& sized;
     bool operator()(Buffer<Vector4>* out) const {
-        if (sized.source.count % 3 != 0) return fail(decoder.notTriples(job.element, sized.source.count));
+        if (!whole(3)) return false;
         if (!out->allocate(sized.source.count / 3)) return fail(decoder.outOfMemory(job.element));
         sized.values = reinterpret_cast<std::uint8_t*>(out->data()) + out->size() * sizeof(double);
         return true;
     }
     bool operator()(Buffer<double>* out) const {
+        if (!whole(job.width)) return false;
         if (!out->allocate(sized.source.count)) return fail(decoder.outOfMemory(job.element));
         sized.values = out->data();
         return true;
     }
     bool operator()(Buffer<std::int32_t>* out) const {
+        if (!whole(job.width)) return false;
         if (!out->allocate(sized.source.count)) return fail(decoder.outOfMemory(job.element));
         sized.values = out->data();
         sized.target = ArrayDecoder::Target::Int32;
         sized.valueSize = 4;
         return true;
+    }
+    bool whole(std::size_t width) const {
+        if (width <= 1 || sized.source.count % width == 0) return true;
+        return fail(decoder.notWhole(job.element, sized.source.count, width));
     }
     bool fail(std::string error) const {
         job.ok = false;

@@ -19,12 +19,14 @@ namespace fbx {
 class FileData;
 
 // One array and where its values go: points (x, y, z triples), doubles or
-// 32-bit integers.
+// 32-bit integers. An array of `width`-value items (3 for points) whose count
+// is not a multiple of it is refused, never cut to its whole items.
 struct ArrayJob {
     using Target = std::variant<Buffer<Vector4>*, Buffer<double>*, Buffer<std::int32_t>*>;
 
     ElementId element = noElement;
     Target out;
+    std::size_t width = 1;
     bool ok = true;
     std::string error;  // what and where, when !ok
 };

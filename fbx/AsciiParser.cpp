@@ -30,11 +30,11 @@ constexpr std::string_view quoteEscape = "&quot;";
 bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '|' || c == '-' || c == '.'; }
 bool isNumberStart(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
-// Letters, '#' and parentheses for what exporters print for non-finite
-// values ("1.#IND", "-nan(ind)").
+// Letters and '#' for what exporters print for non-finite values ("1.#IND",
+// "inf"); ')' so that a stray one stays inside its token. '(' is numberEnd's.
 constexpr bool numberCharByDefinition(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '-' ||
-           c == '+' || c == '#' || c == '(' || c == ')';
+           c == '+' || c == '#' || c == ')';
 }
 // A table: number lists are most of a large file's text.
 struct NumberChars {
@@ -122,13 +122,22 @@ void AsciiParser::skipSpace() {
     }
 }
 
+// Where the number at `p` ends. From a '(' on ("nan(ind)", "nan(", "-nan(a_b"),
+// anything up to the next separator or comment is part of it, as a value
+// run's tokens end.
+std::size_t AsciiParser::numberEnd(std::size_t p) {
+    while (p < size_ && isNumberChar(at(p))) ++p;
+    if (p < size_ && at(p) == '(')
+        while (p < size_ && !isSeparator(at(p)) && at(p) != ';') ++p;
+    return p;
+}
+
 // A bare word that spells infinity or NaN ("inf", "nan(ind)") is a number.
 bool AsciiParser::atNonFiniteWord() {
     if (pos_ >= size_ || !isNameStart(at(pos_)) || atElementName()) return false;
-    std::size_t p = pos_;
-    while (p < size_ && isNumberChar(at(p))) ++p;
+    const std::size_t end = numberEnd(pos_);
     double value = 0.0;
-    return parseAsciiNumber(text(pos_), text(pos_) + (p - pos_), value);
+    return parseAsciiNumber(text(pos_), text(pos_) + (end - pos_), value);
 }
 
 // A name followed by ':' starts an element; a name alone is a bare-word value.
@@ -211,7 +220,7 @@ void AsciiParser::scanNumberList(Property& run) {
             ++p;
         }
         if (p >= size_ || !isNumberStart(at(p))) break;
-        while (p < size_ && isNumberChar(at(p))) ++p;
+        p = numberEnd(p);
         ++run.count;
         pos_ = p;
         newlines_ = runEndNewlines_ = newlines;
@@ -269,7 +278,7 @@ bool AsciiParser::parseValues(ElementId id, std::string& error) {
             ++pos_;
             lastWasNumber = false;
         } else if (isNumberStart(c) || atNonFiniteWord()) {
-            while (pos_ < size_ && isNumberChar(at(pos_))) ++pos_;
+            pos_ = numberEnd(pos_);
             if (lastWasNumber && properties.size() > firstOfElement && properties.back().count < maxRunValues) {
                 Property& run = properties.back();
                 ++run.count;

@@ -36,6 +36,7 @@ private:
     void skipSpace();
     bool atElementName();
     bool atNonFiniteWord();
+    std::size_t numberEnd(std::size_t p);
     bool fail(std::string& error, const std::string& what, std::uint64_t newlines) const;
 
     FileReader reader_;

@@ -27,26 +27,40 @@ bool sameLetters(std::string_view text, std::string_view lowerCase) {
     return true;
 }
 
-// What exporters print for infinities and NaNs, in any letter case: inf,
-// infinity, infty, nan, snan, nan(ind), and the MSVC forms 1.#INF, 1.#IND,
-// 1.#QNAN (with any digits after them, as in 1.#INF00).
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What exporters and C runtimes print for infinities and NaNs, in any letter
+// case: inf, infinity, infty, nan, snan, qnan; "nan(" with anything after it
+// (the token ends at the next separator); and the MSVC forms: digits, ".#",
+// INF, IND, NAN, QNAN or SNAN, any digits ("1.#INF00", "-0.#INF", "2.#IND12").
 bool parseNonFinite(std::string_view text, double& out) {
     bool negative = false;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
         negative = text[0] == '-';
         text.remove_prefix(1);
     }
-    if (text.size() > 3 && text.compare(0, 3, "1.#") == 0) {
-        text.remove_prefix(3);
-        while (!text.empty() && text.back() >= '0' && text.back() <= '9') text.remove_suffix(1);
-        if (sameLetters(text, "ind") || sameLetters(text, "qnan") || sameLetters(text, "snan")) text = "nan";
-    }
-    if (sameLetters(text, "inf") || sameLetters(text, "infinity") || sameLetters(text, "infty")) {
-        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    const double infinity = std::numeric_limits<double>::infinity() * (negative ? -1.0 : 1.0);
+    std::size_t digits = 0;
+    while (digits < text.size() && isDigit(text[digits])) ++digits;
+    if (digits > 0 && text.compare(digits, 2, ".#") == 0) {
+        text.remove_prefix(digits + 2);
+        while (!text.empty() && isDigit(text.back())) text.remove_suffix(1);
+        if (sameLetters(text, "inf")) {
+            out = infinity;
+            return true;
+        }
+        if (!sameLetters(text, "ind") && !sameLetters(text, "nan") && !sameLetters(text, "qnan") &&
+            !sameLetters(text, "snan"))
+            return false;
+        out = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    if (text.size() > 5 && text.back() == ')' && sameLetters(text.substr(0, 4), "nan(")) text = "nan";
-    if (sameLetters(text, "nan") || sameLetters(text, "snan") || sameLetters(text, "qnan")) {
+    if (sameLetters(text, "inf") || sameLetters(text, "infinity") || sameLetters(text, "infty")) {
+        out = infinity;
+        return true;
+    }
+    if (sameLetters(text.substr(0, 4), "nan(") || sameLetters(text, "nan") || sameLetters(text, "snan") ||
+        sameLetters(text, "qnan")) {
         out = std::numeric_limits<double>::quiet_NaN();
         return true;
     }

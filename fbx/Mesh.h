@@ -41,6 +41,9 @@ public:
     // polygonStart is 0 below polygon 0 and the total from polygonCount() on.
     const std::int32_t* polygonVertices() const { return polygonVertices_.data(); }
     int polygonStart(int i) const;
+    // polygonCount() + 1 offsets, the last one the total; null when there are
+    // no polygons.
+    const std::int32_t* polygonStarts() const { return polygonStarts_.data(); }
 
     // Filled by the importer.
     Buffer<Vector4>& controlPointStorage() { return controlPoints_; }

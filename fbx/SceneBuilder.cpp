@@ -354,10 +354,11 @@ void SceneBuilder::readNodeProperties(Model& model) {
 // -- Meshes
 
 template <typename Value>
-void SceneBuilder::decodeLater(ElementId element, Buffer<Value>& out, Mesh* polygonsOf) {
+void SceneBuilder::decodeLater(ElementId element, Buffer<Value>& out, std::size_t width, Mesh* polygonsOf) {
     ArrayJob job;
     job.element = element;
     job.out = &out;
+    job.width = width;
     arrays_.push_back(std::move(job));
     polygonsOf_.push_back(polygonsOf);
 }
@@ -380,7 +381,7 @@ void SceneBuilder::buildMesh(ElementId geometry, Mesh& mesh) {
     const ElementId vertices = document_.findChild(geometry, "Vertices");
     if (vertices != noElement) decodeLater(vertices, mesh.controlPointStorage());
     const ElementId indices = document_.findChild(geometry, "PolygonVertexIndex");
-    if (indices != noElement) decodeLater(indices, mesh.polygonVertexStorage(), &mesh);
+    if (indices != noElement) decodeLater(indices, mesh.polygonVertexStorage(), 1, &mesh);
     buildLayers(geometry, mesh);
 }
 
@@ -432,7 +433,9 @@ bool SceneBuilder::buildLayerElement(ElementId source, const char* valuesName, c
         element.setReferenceMode(referenceModeFromText(mode));
     const ElementId values = document_.findChild(source, valuesName);
     if (values == noElement) return false;
-    decodeLater(values, element.directArray().storage());
+    // Values left over after the whole items fail the import: a comma
+    // written as the decimal point splits numbers in two.
+    decodeLater(values, element.directArray().storage(), static_cast<std::size_t>(element.directArray().width()));
     ElementId index = document_.findChild(source, indexName);
     // Some writers drop the "s": "NormalIndex".
     if (index == noElement && std::string_view(indexName) == "NormalsIndex") index = document_.findChild(source, "NormalIndex");

@@ -57,9 +57,10 @@ private:
     ElementId findProperty(ElementId properties, std::string_view name) const;
     ElementId propertiesOf(ElementId element) const;
 
-    // Meshes are laid out first and their arrays decoded all at once after.
+    // Meshes are laid out first and their arrays decoded all at once after;
+    // `width` values make one item.
     template <typename Value>
-    void decodeLater(ElementId element, Buffer<Value>& out, Mesh* polygonsOf = nullptr);
+    void decodeLater(ElementId element, Buffer<Value>& out, std::size_t width = 1, Mesh* polygonsOf = nullptr);
     bool decodeArrays(std::string& error);
     void buildMesh(ElementId geometry, Mesh& mesh);
     bool buildPolygons(ElementId indices, Mesh& mesh, std::string& error);

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -156,18 +155,6 @@ void gatherTexCoords(const fbx::Mesh& mesh, const fbx::LayerElementUv* element, 
     }
 }
 
-// Indices of every drawable polygon's fan, counted wide: a mesh can need more
-// than the render object's 32-bit signed count holds.
-std::uint64_t triangleIndexCount(const fbx::Mesh& mesh, const std::vector<char>& drawable)
-{
-    std::uint64_t count = 0;
-    for (int i = 0; i < mesh.polygonCount(); ++i) {
-        if (drawable[size_t(i)])
-            count += 3 * std::uint64_t(mesh.polygonSize(i) - 2);
-    }
-    return count;
-}
-
 // Each drawable polygon as a fan from its first vertex: n vertices, n - 2
 // triangles; `count` indices in all (triangleIndexCount).
 std::vector<std::uint32_t> triangulate(const fbx::Mesh& mesh, const std::vector<char>& drawable, std::size_t count)
@@ -204,7 +191,19 @@ void upload(GLenum target, std::uint32_t& name, const std::vector<T>& data)
 
 }  // namespace
 
-void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene)
+std::uint64_t triangleIndexCount(const std::int32_t* starts, const char* drawn, int polygonCount)
+{
+    std::uint64_t count = 0;
+    for (int i = 0; i < polygonCount; ++i) {
+        if (drawn[i]) {
+            const std::int64_t size = std::int64_t(starts[i + 1]) - starts[i];
+            count += 3 * std::uint64_t(size - 2);
+        }
+    }
+    return count;
+}
+
+void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene, std::uint64_t indexLimit)
 {
     const fbx::Mesh* mesh = node->meshAttribute();
     const fbx::Layer* layer = mesh->layerAt(0);
@@ -212,8 +211,8 @@ void buildMeshObject(ResourceManager* manager, fbx::Node* node, Scene* scene)
     const fbx::Vector4* points = mesh->controlPoints();
     const std::vector<char> drawable = drawablePolygons(*mesh);
 
-    const std::uint64_t indexCount = triangleIndexCount(*mesh, drawable);
-    if (indexCount > std::uint64_t(std::numeric_limits<std::int32_t>::max())) {
+    const std::uint64_t indexCount = triangleIndexCount(mesh->polygonStarts(), drawable.data(), mesh->polygonCount());
+    if (indexCount > indexLimit) {
         std::printf("Mesh %s is too large to draw: %llu triangle indices\n", mesh->objectName(),
                     static_cast<unsigned long long>(indexCount));
         return;

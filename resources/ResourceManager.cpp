@@ -5,6 +5,7 @@
 
 #include "fbx/Manager.h"
 #include "resources/FileReading.h"
+#include "resources/ShaderLog.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -62,27 +62,34 @@ struct FacePixels {
     std::vector<unsigned char> rgb;
 };
 
-// Copies the current DevIL image as 8-bit RGB, converting it first when the
-// decoder gave another layout (alpha, grey, palette, 16 bits), and scaled to
-// the size of `sizeSource` when one is given. False when no such copy can be
-// made; nothing beyond the image's own data is read.
-bool copyCurrentImageAsRgb8(FacePixels& face, const FacePixels* sizeSource)
+// Converts the current DevIL image to 8-bit RGB when the decoder gave another
+// layout (alpha, grey, palette, 16 bits). False when it cannot be converted.
+bool convertCurrentImageToRgb8()
 {
-    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
-        if (!ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE))
-            return false;
-    }
-    // NOTE: GL leaves a cube map with faces of different sizes incomplete,
-    // and the whole sky then samples as black.
-    if (sizeSource && (ilGetInteger(IL_IMAGE_WIDTH) != sizeSource->width ||
-                       ilGetInteger(IL_IMAGE_HEIGHT) != sizeSource->height)) {
-        const ILint filter = iluGetInteger(ILU_FILTER);
-        iluImageParameter(ILU_FILTER, ILU_BILINEAR);
-        const bool scaled = iluScale(ILuint(sizeSource->width), ILuint(sizeSource->height), 1);
-        iluImageParameter(ILU_FILTER, ILenum(filter));
-        if (!scaled)
-            return false;
-    }
+    if (ilGetInteger(IL_IMAGE_FORMAT) == IL_RGB && ilGetInteger(IL_IMAGE_TYPE) == IL_UNSIGNED_BYTE)
+        return true;
+    return ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE) == IL_TRUE;
+}
+
+// Scales the current DevIL image to side x side, bilinearly; the library's
+// filter setting is left as it was found.
+// NOTE: GL leaves a cube map incomplete unless its faces are square and of
+// one size, and the whole sky then samples as black.
+bool scaleCurrentImageToSquare(int side)
+{
+    if (ilGetInteger(IL_IMAGE_WIDTH) == side && ilGetInteger(IL_IMAGE_HEIGHT) == side)
+        return true;
+    const ILint filter = iluGetInteger(ILU_FILTER);
+    iluImageParameter(ILU_FILTER, ILU_BILINEAR);
+    const bool scaled = iluScale(ILuint(side), ILuint(side), 1) == IL_TRUE;
+    iluImageParameter(ILU_FILTER, ILenum(filter));
+    return scaled && ilGetInteger(IL_IMAGE_WIDTH) == side && ilGetInteger(IL_IMAGE_HEIGHT) == side;
+}
+
+// Copies the current DevIL image, already 8-bit RGB. False when its data do
+// not hold all of its pixels; nothing beyond them is read.
+bool copyCurrentImage(FacePixels& face)
+{
     const ILubyte* data = ilGetData();
     const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
     const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
@@ -113,28 +120,6 @@ bool isRegularFileBelowWorkingDirectory(const std::string& name)
     }
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
-}
-
-// When a stage did not compile or a program did not link, prints the header
-// with the file's path and then the driver's log; prints nothing otherwise.
-// Shaders and programs share the signatures of their two queries.
-void reportBuildFailure(GLuint object, GLenum statusName, PFNGLGETSHADERIVPROC getParameter,
-                        PFNGLGETSHADERINFOLOGPROC getLog, const char* header, const std::string& path)
-{
-    GLint status = GL_FALSE;
-    getParameter(object, statusName, &status);
-    if (status == GL_TRUE)
-        return;
-    GLint length = 0;
-    getParameter(object, GL_INFO_LOG_LENGTH, &length);
-    std::string log(size_t(std::max(length, 0)), '\0');
-    if (length > 0)
-        getLog(object, length, nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    if (!log.empty() && log.back() != '\n')
-        log += '\n';
-    std::printf(header, path.c_str());
-    std::printf("%s", log.c_str());
 }
 
 }  // namespace
@@ -200,8 +185,10 @@ int ResourceManager::loadShader(std::string path)
     glAttachShader(program, static_cast<GLuint>(vertexStage));
     glAttachShader(program, static_cast<GLuint>(fragmentStage));
     glLinkProgram(program);
-    reportBuildFailure(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "program %s failed to link:\n",
-                       path);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+        std::printf("program %s failed to link:\n%s", path.c_str(), programLog(program).c_str());
 
     const int name = static_cast<int>(program);
     shaderCache[path] = name;
@@ -222,8 +209,10 @@ int ResourceManager::compileShader(std::string path, unsigned int stageType)
     const GLchar* text = source.c_str();
     glShaderSource(stage, 1, &text, nullptr);
     glCompileShader(stage);
-    reportBuildFailure(stage, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader %s failed to compile:\n",
-                       path);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(stage, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+        std::printf("shader %s failed to compile:\n%s", path.c_str(), shaderLog(stage).c_str());
 
     const int name = static_cast<int>(stage);
     shaderCache[path] = name;
@@ -281,30 +270,41 @@ int ResourceManager::loadCubeMap(std::string folder)
     ilBindImage(image);
 
     // Every face is decoded before any goes up, so that a face that failed can
-    // be filled with black of the size the others have. Every face takes the
-    // size of the first that loaded.
+    // be filled with black of the size the others have. Every face becomes a
+    // square as wide as the first face that loaded, capped at GL's largest cube
+    // face: GLU would shrink a wider face anyway, and a thin strip's width
+    // squared could pass the 32-bit byte count of a DevIL image.
+    GLint largestSide = 0;
+    glGetIntegerv(GL_MAX_CUBE_MAP_TEXTURE_SIZE, &largestSide);
     FacePixels faces[6];
-    bool loaded[6] = {};
-    const FacePixels* sizeSource = nullptr;
+    bool ready[6] = {};
+    int side = 0;
     for (int i = 0; i < 6; ++i) {
         const std::string facePath = folder + cubeFaceNames[i];
-        if (!ilLoadImage(facePath.c_str()) || !copyCurrentImageAsRgb8(faces[i], sizeSource)) {
+        if (!ilLoadImage(facePath.c_str()) || !convertCurrentImageToRgb8()) {
             std::printf("File %s could not be loaded!\n", facePath.c_str());
             continue;
         }
-        loaded[i] = true;
-        if (!sizeSource)
-            sizeSource = &faces[i];
+        if (side == 0)
+            side = std::clamp(int(ilGetInteger(IL_IMAGE_WIDTH)), 1, std::max(int(largestSide), 1));
+        if (!scaleCurrentImageToSquare(side)) {
+            std::printf("File %s could not be scaled!\n", facePath.c_str());
+            continue;
+        }
+        if (!copyCurrentImage(faces[i])) {
+            std::printf("File %s could not be loaded!\n", facePath.c_str());
+            continue;
+        }
+        ready[i] = true;
     }
     ilDeleteImages(1, &image);
 
-    const int fillWidth = sizeSource ? sizeSource->width : 1;
-    const int fillHeight = sizeSource ? sizeSource->height : 1;
+    const int fillSide = std::max(side, 1);
     for (int i = 0; i < 6; ++i) {
-        if (!loaded[i]) {
-            faces[i].width = fillWidth;
-            faces[i].height = fillHeight;
-            faces[i].rgb.assign(size_t(fillWidth) * size_t(fillHeight) * 3, 0);
+        if (!ready[i]) {
+            faces[i].width = fillSide;
+            faces[i].height = fillSide;
+            faces[i].rgb.assign(size_t(fillSide) * size_t(fillSide) * 3, 0);
         }
     }
 

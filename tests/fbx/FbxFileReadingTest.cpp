@@ -116,6 +116,10 @@ TEST(FbxFileReading, FileGivesWhatMemoryGives) {
     quirky.insert(quirky.find(',', normals + 200000) + 1, "  ; short, comment 1,2\n  ");
     replaceValue(quirky, normals + 100000, "0.5" + std::string(5000, '0'));
     replaceValue(quirky, normals + 50000, "+3" + std::string(400000, '0') + "e-400000");
+    // Every spelling of infinity and NaN, some of them across a read's end.
+    const char* const nonFinite[] = {"-0.#INF", "2.#IND12345678", "1.#QNAN", "nan(ind)", "-nan(something)", "nan()",
+                                     "nan(abc", "INF"};
+    for (std::size_t i = 0; i < 64; ++i) replaceValue(quirky, normals + 1000 + i * 8191, nonFinite[i % 8]);
     const struct {
         const char* name;
         std::string bytes;

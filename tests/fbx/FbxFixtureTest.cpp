@@ -3,6 +3,7 @@
 // layer elements, and the errors that broken files give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -57,6 +58,11 @@ std::string connect7(long long child, long long parent) {
 
 std::string connect6(const std::string& child, const std::string& parent) {
     return "\tConnect: \"OO\", \"Model::" + child + "\", \"Model::" + parent + "\"\n";
+}
+
+// The "*n" that a 7.x list of comma-separated numbers declares.
+std::string declaredCount(const std::string& list) {
+    return "*" + std::to_string(std::count(list.begin(), list.end(), ',') + 1);
 }
 
 std::vector<std::string> childNames(fbx::Node* node) {
@@ -281,8 +287,9 @@ TEST(FbxFixture, PolygonsComeFromTheIndexArray) {
 TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {
     const auto meshFile = [](const std::string& vertices, const std::string& indices) {
         return ascii7(model7(1, "m", "Mesh") +
-                          geometry7(2, "g", "\t\tVertices: *0 {\n\t\t\ta: " + vertices +
-                                                "\n\t\t}\n\t\tPolygonVertexIndex: *0 {\n\t\t\ta: " + indices + "\n\t\t}\n"),
+                          geometry7(2, "g", "\t\tVertices: " + declaredCount(vertices) + " {\n\t\t\ta: " + vertices +
+                                                "\n\t\t}\n\t\tPolygonVertexIndex: " + declaredCount(indices) +
+                                                " {\n\t\t\ta: " + indices + "\n\t\t}\n"),
                       connect7(1, 0) + connect7(2, 1));
     };
     const struct {
@@ -304,6 +311,168 @@ TEST(FbxFixture, BrokenGeometryIsRefusedWithWhereItIs) {
         EXPECT_NE(import.error().find("line "), std::string::npos) << c.name << ": " << import.error();
         EXPECT_EQ(import.root()->childCount(), 0) << c.name;
     }
+}
+
+// -- Arrays of items
+
+struct Layout {
+    std::string name;
+    std::string bytes;
+    const char* where;  // how the reader says where: "line " or "byte "
+};
+
+// A one-triangle mesh whose points, normals (by polygon vertex) and UVs are
+// the given numbers, in every layout the reader takes: 7.x from the scene
+// writer, 6.x geometry inside its model, with lists of scalars (as ASCII
+// writes them) or with arrays.
+std::vector<Layout> everyLayout(const std::vector<double>& points, const std::vector<double>& normals,
+                                const std::vector<double>& uvs) {
+    using Builder = fbxwriter::FbxSceneBuilder;
+    using P = fbxwriter::FbxProperty;
+    Builder builder(7400);
+    Builder::Mesh mesh;
+    mesh.name = "g";
+    mesh.positions = points;
+    mesh.polygons = {{0, 1, 2}};
+    mesh.normals = Builder::LayerElement{"ByPolygonVertex", "Direct", normals, {}};
+    mesh.uvs = Builder::LayerElement{"ByPolygonVertex", "Direct", uvs, {}};
+    builder.addMesh("m", Builder::root, {}, mesh);
+
+    const auto legacy = [&](bool arrays) {
+        const auto numbers = [&](fbxwriter::FbxNode& node, const std::vector<double>& values) {
+            if (arrays) {
+                node.with(P::doubleArray(values));
+            } else {
+                for (double v : values) node.with(P::float64(v));
+            }
+        };
+        fbxwriter::FbxNode document;
+        document.add("FBXHeaderExtension").add("FBXVersion").with(P::int32(6100));
+        fbxwriter::FbxNode& model = document.add("Objects").add("Model");
+        model.with(P::string(fbxwriter::objectName("m", "Model"))).with(P::string("Mesh"));
+        numbers(model.add("Vertices"), points);
+        model.add("PolygonVertexIndex").with(P::int32(0)).with(P::int32(1)).with(P::int32(-3));
+        const struct {
+            const char* element;
+            const char* values;
+            const std::vector<double>& numbers;
+        } layers[] = {{"LayerElementNormal", "Normals", normals}, {"LayerElementUV", "UV", uvs}};
+        for (const auto& layer : layers) {
+            fbxwriter::FbxNode& element = model.add(layer.element).with(P::int32(0));
+            element.add("MappingInformationType").with(P::string("ByPolygonVertex"));
+            element.add("ReferenceInformationType").with(P::string("Direct"));
+            numbers(element.add(layer.values), layer.numbers);
+        }
+        document.add("Connections")
+            .add("Connect")
+            .with(P::string("OO"))
+            .with(P::string(fbxwriter::objectName("m", "Model")))
+            .with(P::string(fbxwriter::objectName("Scene", "Model")));
+        return document;
+    };
+
+    std::vector<Layout> layouts;
+    std::string text, error;
+    EXPECT_TRUE(fbxwriter::writeAscii(builder.build(), {7400}, text, error)) << error;
+    layouts.push_back({"7400 ascii", text, "line "});
+    layouts.push_back({"7400 binary", binaryBytes(builder.build(), 7400), "byte "});
+    layouts.push_back({"7500 binary, deflated", binaryBytes(builder.build(), fbxwriter::BinaryOptions{7500, 1, false}),
+                       "byte "});
+    EXPECT_TRUE(fbxwriter::writeAscii(legacy(false), {6100}, text, error)) << error;
+    layouts.push_back({"6100 ascii", text, "line "});
+    layouts.push_back({"6100 binary, lists", binaryBytes(legacy(false), 6100), "byte "});
+    layouts.push_back({"6100 binary, arrays", binaryBytes(legacy(true), 6100), "byte "});
+    return layouts;
+}
+
+TEST(FbxFixture, ArraysOfPartItemsAreRefusedInEveryLayout) {
+    const std::vector<double> points = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const std::vector<double> normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::vector<double> uvs = {0, 0, 1, 0, 0, 1};
+    for (const Layout& layout : everyLayout(points, normals, uvs)) {
+        Import import;
+        ASSERT_TRUE(import.bytes(layout.bytes)) << layout.name << ": " << import.error();
+        const fbx::Mesh* mesh = import.root()->childAt(0)->meshAttribute();
+        ASSERT_NE(mesh, nullptr) << layout.name;
+        EXPECT_EQ(mesh->controlPointCount(), 3) << layout.name;
+        ASSERT_EQ(mesh->layerCount(), 1) << layout.name;
+        ASSERT_NE(mesh->layerAt(0)->normalElement(), nullptr) << layout.name;
+        EXPECT_EQ(mesh->layerAt(0)->normalElement()->directArray().count(), 3) << layout.name;
+        ASSERT_NE(mesh->layerAt(0)->uvElement(), nullptr) << layout.name;
+        EXPECT_EQ(mesh->layerAt(0)->uvElement()->directArray().count(), 3) << layout.name;
+    }
+
+    // One value too many or too few: never the whole items with the rest dropped.
+    const auto withCount = [](std::vector<double> values, std::size_t count) {
+        values.resize(count, 0.5);
+        return values;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> points, normals, uvs;
+        const char* message;
+    } cases[] = {
+        {"points one over", withCount(points, 10), normals, uvs, "\"Vertices\" holds 10 numbers, not a multiple of 3"},
+        {"points one short", withCount(points, 8), normals, uvs, "\"Vertices\" holds 8 numbers, not a multiple of 3"},
+        {"normals one over", points, withCount(normals, 10), uvs, "\"Normals\" holds 10 numbers, not a multiple of 3"},
+        {"normals two short", points, withCount(normals, 7), uvs, "\"Normals\" holds 7 numbers, not a multiple of 3"},
+        {"one number for normals", points, {1}, uvs, "\"Normals\" holds 1 numbers, not a multiple of 3"},
+        {"UVs one over", points, normals, withCount(uvs, 7), "\"UV\" holds 7 numbers, not a multiple of 2"},
+        {"UVs one short", points, normals, withCount(uvs, 5), "\"UV\" holds 5 numbers, not a multiple of 2"},
+    };
+    for (const auto& c : cases) {
+        for (const Layout& layout : everyLayout(c.points, c.normals, c.uvs)) {
+            const std::string what = std::string(c.name) + ", " + layout.name;
+            Import import;
+            EXPECT_FALSE(import.bytes(layout.bytes)) << what;
+            EXPECT_NE(import.error().find(c.message), std::string::npos) << what << ": " << import.error();
+            EXPECT_NE(import.error().find(std::string(" at ") + layout.where), std::string::npos)
+                << what << ": " << import.error();
+            EXPECT_EQ(import.root()->childCount(), 0) << what;
+        }
+    }
+}
+
+// Some exporters print a comma as the decimal point: "-0,7071" reads as two
+// numbers, and a list of normals no longer fits its items or its "*n".
+TEST(FbxFixture, DecimalCommasAreRefused) {
+    const auto normalsFile7 = [](const std::string& declared, const std::string& values) {
+        const std::string normals = "\t\tLayerElementNormal: 0 {\n\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+                                    "\t\t\tNormals: " + declared + " {\n\t\t\t\ta: " + values + "\n\t\t\t}\n\t\t}\n";
+        return ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", triangleGeometry7 + normals),
+                      connect7(1, 0) + connect7(2, 1));
+    };
+    const auto normalsFile6 = [](const std::string& values) {
+        return ascii6(model6("m", "\t\tLayerElementNormal: 0 {\n\t\t\tMappingInformationType: \"ByPolygonVertex\"\n"
+                                  "\t\t\tNormals: " + values + "\n\t\t}\n"),
+                      connect6("m", "Scene"));
+    };
+    // Normals (0, -0.7071, 0.7071), (0, 0, 1), (0, 0, 1) as two exporters
+    // with decimal commas print them.
+    const std::string someCommas = "0,-0,7071,0,7071,0,0,1,0,0,1";
+    const std::string allCommas = "0,000000,-0,707107,0,707107,0,000000,0,000000,1,000000,0,000000,0,000000,1,000000";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* message;
+    } cases[] = {
+        {"7.x, some numbers split", normalsFile7("*9", someCommas),
+         "\"Normals\" holds 11 numbers, not the *9 it declares at line 22"},
+        {"7.x, every number split", normalsFile7("*9", allCommas),
+         "\"Normals\" holds 18 numbers, not the *9 it declares at line 22"},
+        {"6.x, some numbers split", normalsFile6(someCommas),
+         "\"Normals\" holds 11 numbers, not a multiple of 3 at line 12"},
+    };
+    for (const auto& c : cases) {
+        Import import;
+        EXPECT_FALSE(import.bytes(c.file)) << c.name;
+        EXPECT_NE(import.error().find(c.message), std::string::npos) << c.name << ": " << import.error();
+    }
+    Import declared;
+    ASSERT_TRUE(declared.bytes(normalsFile7("*9", "0,-0.7071,0.7071,0,-0.7071,0.7071,0,-0.7071,0.7071")))
+        << declared.error();
+    EXPECT_EQ(declared.root()->childAt(0)->meshAttribute()->layerAt(0)->normalElement()->directArray().at(2).data[1],
+              -0.7071);
 }
 
 // -- Layer elements
@@ -421,16 +590,22 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
         const char* text;
         double value;
     } cases[] = {
-        {"1.#NAN", nan}, {"1.#INF", inf},      {"-1.#INF", -inf},  {"1.#IND", nan},   {"-1.#IND", nan},
-        {"1.#QNAN", nan}, {"1.#INF00", inf},   {"-1.#IND00", nan}, {"nan", nan},      {"-nan", nan},
-        {"NaN", nan},     {"nan(ind)", nan},   {"-nan(ind)", nan}, {"snan", nan},     {"inf", inf},
-        {"-inf", -inf},   {"INF", inf},        {"infinity", inf},  {"-Infinity", -inf}, {"infty", inf},
+        {"1.#NAN", nan},          {"1.#INF", inf},          {"-1.#INF", -inf},        {"1.#IND", nan},
+        {"-1.#IND", nan},         {"1.#QNAN", nan},         {"1.#INF00", inf},        {"-1.#IND00", nan},
+        {"0.#INF", inf},          {"-0.#INF", -inf},        {"+0.#INF", inf},         {"2.#IND12345678", nan},
+        {"12.#SNAN0", nan},       {"1.#inf", inf},          {"-3.#Inf7", -inf},       {"1.#qNaN", nan},
+        {"nan", nan},             {"-nan", nan},            {"NaN", nan},             {"snan", nan},
+        {"nan(ind)", nan},        {"-nan(ind)", nan},       {"NAN(IND)", nan},        {"nan(12345)", nan},
+        {"nan()", nan},           {"-nan(something)", nan}, {"nan(", nan},            {"nan(abc", nan},
+        {"nan(a_b)", nan},        {"Nan(\"x\")", nan},      {"inf", inf},             {"-inf", -inf},
+        {"INF", inf},             {"infinity", inf},        {"-Infinity", -inf},      {"infty", inf},
     };
     for (const auto& c : cases) {
+        // In a property, and first, inside and last in an array.
         const std::string property = std::string("\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",") + c.text +
                                      ",1," + c.text + "\n";
-        const std::string body = std::string("\t\tVertices: *9 {\n\t\t\ta: ") + c.text +
-                                 ",0,0,1,0,0,0,1,0\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+        const std::string body = std::string("\t\tVertices: *9 {\n\t\t\ta: ") + c.text + ",0,0,1," + c.text +
+                                 ",0,0,1," + c.text + "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
         Import import;
         ASSERT_TRUE(import.bytes(ascii7(model7(1, "m", "Mesh", property) + geometry7(2, "g", body),
                                         connect7(1, 0) + connect7(2, 1))))
@@ -438,7 +613,8 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
         const fbx::Node* node = import.root()->childAt(0);
         fbx::Vector4 t;
         node->localTranslation(t);
-        const double read[] = {t.data[0], t.data[2], node->meshAttribute()->controlPoints()[0].data[0]};
+        const fbx::Vector4* points = node->meshAttribute()->controlPoints();
+        const double read[] = {t.data[0], t.data[2], points[0].data[0], points[1].data[1], points[2].data[2]};
         for (double value : read) {
             if (std::isnan(c.value)) {
                 EXPECT_TRUE(std::isnan(value)) << c.text << " read as " << value;
@@ -447,6 +623,35 @@ TEST(FbxFixture, NonFiniteNumbersInAnySpellingAreRead) {
             }
         }
         EXPECT_EQ(t.data[1], 1.0) << c.text;
+        EXPECT_EQ(points[1].data[0], 1.0) << c.text;
+        EXPECT_EQ(points[2].data[1], 1.0) << c.text;
+    }
+}
+
+TEST(FbxFixture, SpellingsThatAreNoNumberAreRefused) {
+    const struct {
+        const char* points;
+        const char* message;
+    } cases[] = {
+        {"0,0,0,1,1.#FOO,0,0,1,0", "bad number \"1.#FOO\""},
+        {"0,0,0,1,-1.#INFX,0,0,1,0", "bad number \"-1.#INFX\""},
+        {"0,0,0,1,1.#,0,0,1,0", "bad number \"1.#\""},
+        {"0,0,0,1,-.#INF,0,0,1,0", "bad number \"-.#INF\""},
+        {"0,0,0,1,1.#IND#,0,0,1,0", "bad number \"1.#IND#\""},
+        {"0,0,0,1,-nanx,0,0,1,0", "bad number \"-nanx\""},
+        {"0,0,0,1,-inf(x),0,0,1,0", "bad number \"-inf(x)\""},
+        {"0,0,0,1,nanx,0,0,1,0", "not a number"},
+        {"0,0,0,1,nan),0,0,1,0", "found ')'"},
+        // "nan(" takes what comes up to the comma; the rest is a number of its own.
+        {"0,0,0,1,nan(1,2),0,0,1", "bad number \"2)\""},
+    };
+    for (const auto& c : cases) {
+        const std::string body = "\t\tVertices: " + declaredCount(c.points) + " {\n\t\t\ta: " + c.points +
+                                 "\n\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+        const std::string file = ascii7(model7(1, "m", "Mesh") + geometry7(2, "g", body), connect7(1, 0) + connect7(2, 1));
+        Import import;
+        EXPECT_FALSE(import.bytes(file)) << c.points;
+        EXPECT_NE(import.error().find(c.message), std::string::npos) << c.points << ": " << import.error();
     }
 }
 

@@ -94,9 +94,12 @@ fbxwriter::FbxNode exporterScene();
 
 // Relative closeness: ASCII files from 3ds Max print 15 significant digits of
 // the binary's doubles; Blender's two exporters round differently.
+// NaNs are close to each other, infinities to themselves.
 struct Closeness {
     double tolerance;
-    bool operator()(double a, double b) const { return std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(a)); }
+    bool operator()(double a, double b) const {
+        return a == b || (std::isnan(a) && std::isnan(b)) || std::fabs(a - b) <= tolerance * std::max(1.0, std::fabs(a));
+    }
 };
 
 // Everything the import relies on below `a` and `b` (names, tree,

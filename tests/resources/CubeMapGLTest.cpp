@@ -1,10 +1,12 @@
 // Cube maps built face by face through DevIL and GLU, on a real GL context,
-// with face images written by hand in several pixel layouts. Faces are read
-// back from GL to show what went up; the faces that are not 8-bit RGB, and
-// the faces that do not load, are the cases the sanitizer build watches.
+// with face images written by hand in several pixel layouts and sizes. Faces
+// are read back from GL to show what went up, and sampled through a shader to
+// show that GL finds the cube map complete; the faces that are not 8-bit RGB,
+// and the faces that do not load, are the cases the sanitizer build watches.
 #include "tests/resources/LoaderGLTest.h"
 
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 using namespace resource_test;
@@ -48,6 +50,61 @@ FaceImage readFace(int face)
     glGetTexImage(target, 0, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
     return image;
 }
+
+// The outward axis through the middle of each face, in table order.
+const GLfloat faceAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+
+// Looks the cube map bound to unit 0 up along a direction in a shader, as the
+// sky's shader does, and draws the texel into a one-pixel framebuffer.
+class SkySampler {
+public:
+    SkySampler()
+    {
+        const char* vertexSource = "#version 120\nvoid main() { gl_Position = gl_Vertex; }\n";
+        const char* fragmentSource = "#version 120\nuniform samplerCube sky;\nuniform vec3 direction;\n"
+                                     "void main() { gl_FragColor = textureCube(sky, direction); }\n";
+        program = testing_gl::compileProgram(vertexSource, fragmentSource);
+
+        glGenRenderbuffersEXT(1, &colour);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, colour);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 1, 1);
+        glGenFramebuffersEXT(1, &framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), GLenum(GL_FRAMEBUFFER_COMPLETE_EXT));
+        glViewport(0, 0, 1, 1);
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "sky"), 0);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    ~SkySampler()
+    {
+        glUseProgram(0);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &framebuffer);
+        glDeleteRenderbuffersEXT(1, &colour);
+        glDeleteProgram(program);
+    }
+    SkySampler(const SkySampler&) = delete;
+    SkySampler& operator=(const SkySampler&) = delete;
+
+    std::vector<uint8_t> colourAlong(const GLfloat direction[3])
+    {
+        glUniform3fv(glGetUniformLocation(program, "direction"), 1, direction);
+        glClearColor(0.5f, 0.5f, 0.5f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        testing_gl::drawClipSpaceQuad();
+        std::vector<uint8_t> rgb(3, 0xee);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
+
+private:
+    GLuint program = 0;
+    GLuint colour = 0;
+    GLuint framebuffer = 0;
+};
 
 GLint boundCubeMap()
 {
@@ -199,7 +256,7 @@ TEST_F(CubeMapGLTest, FaceThatDoesNotLoadIsReportedOnceAndGoesUpBlack)
     }
 }
 
-TEST_F(CubeMapGLTest, FacesOfOtherSizesTakeTheSizeOfTheFirstLoadedFace)
+TEST_F(CubeMapGLTest, EveryFaceBecomesASquareAsWideAsTheFirstLoadedFace)
 {
     // Solid faces, so that a scaled face keeps its colour in every texel.
     const auto solid = [](int face, int pixels) {
@@ -213,22 +270,26 @@ TEST_F(CubeMapGLTest, FacesOfOtherSizesTakeTheSizeOfTheFirstLoadedFace)
         int sizes[6][2];  // 0 x 0: the face file is missing
         int side;
     } cases[] = {
-        {"first face sets the size", {{4, 4}, {2, 2}, {8, 8}, {4, 2}, {4, 4}, {3, 5}}, 4},
-        {"first face missing, the second sets it", {{0, 0}, {2, 2}, {4, 4}, {4, 4}, {8, 8}, {4, 4}}, 2},
+        {"first face square", {{4, 4}, {2, 2}, {8, 8}, {4, 2}, {4, 4}, {3, 5}}, 4},
+        {"first face wider than tall", {{64, 32}, {16, 16}, {32, 64}, {128, 8}, {64, 64}, {20, 12}}, 64},
+        {"first face taller than wide", {{16, 64}, {64, 64}, {16, 64}, {8, 8}, {32, 16}, {16, 16}}, 16},
+        {"first face missing, the second sets it", {{0, 0}, {8, 2}, {4, 4}, {4, 4}, {8, 8}, {2, 8}}, 8},
     };
     for (const auto& c : cases) {
         const std::string cube = std::string("cube ") + c.name + "/";
+        std::string expectedOutput;
         for (int face = 0; face < 6; ++face) {
             const auto [width, height] = c.sizes[face];
             if (width > 0)
                 writeFile(cube + faceFiles[face],
                           encodePng(width, height, PngColour::rgb, 8, solid(face, width * height)));
+            else
+                expectedOutput += "File " + cube + faceFiles[face] + " could not be loaded!\n";
         }
 
         StdoutCapture output;
-        manager.loadCubeMap(cube);
-        const std::string printed = output.text();
-        EXPECT_EQ(printed.find("could not be loaded") != std::string::npos, c.sizes[0][0] == 0) << c.name << printed;
+        const int cubeMap = manager.loadCubeMap(cube);
+        EXPECT_EQ(output.text(), expectedOutput) << c.name;
         for (int face = 0; face < 6; ++face) {
             const FaceImage image = readFace(face);
             EXPECT_EQ(image.width, c.side) << c.name << ", " << faceFiles[face];
@@ -236,6 +297,14 @@ TEST_F(CubeMapGLTest, FacesOfOtherSizesTakeTheSizeOfTheFirstLoadedFace)
             const std::vector<uint8_t> expected =
                 c.sizes[face][0] > 0 ? solid(face, c.side * c.side) : std::vector<uint8_t>(3 * c.side * c.side, 0);
             EXPECT_EQ(image.rgb, expected) << c.name << ", " << faceFiles[face];
+        }
+
+        // An incomplete cube map samples as black in every direction.
+        SkySampler sky;
+        glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(cubeMap));
+        for (int face = 0; face < 6; ++face) {
+            const std::vector<uint8_t> expected = c.sizes[face][0] > 0 ? solid(face, 1) : std::vector<uint8_t>(3, 0);
+            EXPECT_EQ(sky.colourAlong(faceAxes[face]), expected) << c.name << ", " << faceFiles[face];
         }
         EXPECT_NO_GL_ERROR(c.name);
     }

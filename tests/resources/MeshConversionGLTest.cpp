@@ -1,6 +1,6 @@
 // Mesh conversion on meshes built in memory, for what no file that the reader
-// accepts can hold (negative polygon indices) or what would take gigabytes to
-// write (a polygon whose triangles overflow a draw's index count).
+// accepts can hold (negative polygon indices), and a mesh refused for its
+// triangle index count.
 #include "tests/resources/SceneImportTestSupport.h"
 
 #include "fbx/Mesh.h"
@@ -84,36 +84,40 @@ TEST_F(MeshConversionGLTest, PolygonsWithIndicesOutsideTheControlPointsAreDroppe
 }
 
 
-// 715827885 vertices make 3 x 715827883 = 2147483649 indices, two past what a
-// draw's signed count holds; the polygon's own size still fits an int. The
-// mesh (2.9 GB of indices) is refused whole, and the next one is still drawn.
-TEST_F(MeshConversionGLTest, MeshWhoseTriangleIndicesOverflowADrawIsRefused)
+// A mesh whose triangles need more indices than the limit is refused whole,
+// and the next one is still converted. The limit comes down to three here so
+// that a quad's six exceed it; MeshConversionTest counts at a draw's real limit.
+TEST_F(MeshConversionGLTest, MeshOverTheIndexLimitIsRefusedAndTheNextOneConverted)
 {
-    constexpr std::size_t hugePolygon = 715827885;
     fbx::Scene file("");
-    auto addMesh = [&](const char* name, std::size_t polygonSize) {
+    auto addMesh = [&](const char* name, const std::vector<std::int32_t>& polygon) {
         fbx::Node* node = file.createNode(name);
         auto* mesh = file.createAttribute<fbx::Mesh>(name);
         node->addAttribute(mesh);
         file.rootNode()->addChild(node);
-        fill(mesh->controlPointStorage(), std::vector<fbx::Vector4>{{{0, 0, 0, 1}}, {{1, 0, 0, 1}}, {{0, 1, 0, 1}}});
-        // All zero: every index is in range, so only the size can refuse it.
-        ASSERT_TRUE(mesh->polygonVertexStorage().allocate(polygonSize));
-        std::memset(mesh->polygonVertexStorage().data(), 0, polygonSize * sizeof(std::int32_t));
-        fill(mesh->polygonStartStorage(), std::vector<std::int32_t>{0, static_cast<std::int32_t>(polygonSize)});
+        fill(mesh->controlPointStorage(), std::vector<fbx::Vector4>{{{0, 0, 0, 1}}, {{1, 0, 0, 1}},
+                                                                    {{1, 1, 0, 1}}, {{0, 1, 0, 1}}});
+        fill(mesh->polygonVertexStorage(), polygon);
+        fill(mesh->polygonStartStorage(), std::vector<std::int32_t>{0, static_cast<std::int32_t>(polygon.size())});
+        return node;
     };
-    addMesh("huge", hugePolygon);
-    addMesh("small", 3);
+    fbx::Node* quad = addMesh("quad", {0, 1, 2, 3});
+    // Named after a row of the material table, so that its texture loads quietly.
+    fbx::Node* triangle = addMesh("BODEN", {0, 2, 3});
 
     Scene scene;
     resource_test::StdoutCapture capture;
-    manager->importNode(file.rootNode(), &scene);
-    EXPECT_EQ(capture.text().rfind("Mesh huge is too large to draw: 2147483649 triangle indices\n", 0), 0u)
-        << capture.text();
+    buildMeshObject(manager.get(), quad, &scene, 3);
+    buildMeshObject(manager.get(), triangle, &scene, 3);
+    // Neither mesh has normals: only the triangle gets as far as saying so.
+    EXPECT_EQ(capture.text(),
+              "Mesh quad is too large to draw: 6 triangle indices\nOther normal reference mode found!\n");
 
     ASSERT_EQ(scene.children.size(), 1u);
     const auto* object = dynamic_cast<RenderObject*>(scene.children.front());
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->indexCount, 3);
+    EXPECT_EQ(bufferIndices(object->indexBuffer), (std::vector<std::uint32_t>{0, 2, 3}));
+    EXPECT_GT(object->texture, 0);
     EXPECT_NO_GL_ERROR("conversion");
 }

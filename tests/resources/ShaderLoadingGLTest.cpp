@@ -1,6 +1,7 @@
 // Shader descriptions, stage compilation and the shared shader cache, on a real
 // GL context with description and source files written into a scratch folder.
 #include "resources/ResourceManager.h"
+#include "resources/ShaderLog.h"
 #include "tests/resources/ResourceTestSupport.h"
 #include "tests/support/GlTestContext.h"
 
@@ -36,17 +37,6 @@ std::set<std::string> cacheKeys(const ResourceManager& manager)
     for (const auto& entry : manager.shaderCache)
         keys.insert(entry.first);
     return keys;
-}
-
-// The driver's log of a shader or program, ending in a line feed.
-std::string infoLog(GLuint object, PFNGLGETSHADERINFOLOGPROC getLog)
-{
-    char log[4096] = {};
-    getLog(object, sizeof log, nullptr, log);
-    std::string text = log;
-    if (!text.empty() && text.back() != '\n')
-        text += '\n';
-    return text;
 }
 
 void drainGlErrors()
@@ -250,8 +240,8 @@ TEST_F(ShaderLoadingGLTest, GlslThatDoesNotCompileOrLinkIsReportedAndStillGivesA
         // The file's name, then the driver's own words.
         std::string expected;
         if (!c.compiles)
-            expected += "shader frag.glsl failed to compile:\n" + infoLog(stage, glGetShaderInfoLog);
-        expected += "program d.shader failed to link:\n" + infoLog(GLuint(program), glGetProgramInfoLog);
+            expected += "shader frag.glsl failed to compile:\n" + shaderLog(stage);
+        expected += "program d.shader failed to link:\n" + programLog(GLuint(program));
         EXPECT_EQ(printed, expected) << c.name;
         EXPECT_NE(printed.find("error"), std::string::npos) << c.name << ": the driver's log is missing";
         EXPECT_NO_GL_ERROR(c.name);

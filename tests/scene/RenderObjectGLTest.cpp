@@ -54,23 +54,6 @@ struct SquareMesh {
     GLuint buffers[4] = {};
 };
 
-GLuint compileProgram(const char* vertexSource, const char* fragmentSource)
-{
-    const GLuint program = glCreateProgram();
-    for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
-                                       std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    EXPECT_EQ(linked, GL_TRUE) << "test shader did not link";
-    return program;
-}
 
 // Shows the texel of unit 0 in red, the texture coordinate s in green and the
 // normal's y in blue, so each of the three arrays and the texture show up.
@@ -186,7 +169,7 @@ protected:
 TEST_F(RenderObjectGLTest, DrawsItsMeshAndLeavesCleanBuffersAndArrays)
 {
     const SquareMesh mesh(-0.5f, -0.5f, 0.5f, 0.5f);
-    const GLuint program = compileProgram(arraysVertexShader, arraysFragmentShader);
+    const GLuint program = testing_gl::compileProgram(arraysVertexShader, arraysFragmentShader);
     const GLuint texture = makeTexture(255);
     const GLuint decoy = makeTexture(0);
 
@@ -245,7 +228,7 @@ TEST_F(RenderObjectGLTest, WithoutIndexBufferNothingIsDrawnButStateIsStillReset)
         {"arrays set, index buffer 0", true},
     };
     for (const auto& c : cases) {
-        const GLuint program = compileProgram(plainVertexShader, redFragmentShader);
+        const GLuint program = testing_gl::compileProgram(plainVertexShader, redFragmentShader);
         const GLuint texture = makeTexture(255);
         RenderObject object;
         if (c.withArrays) {
@@ -367,7 +350,7 @@ TEST_F(RenderObjectGLTest, ProgramZeroDrawsWithTheEarlierObjectsProgram)
 {
     const SquareMesh left(-1, -1, 0, 1);
     const SquareMesh right(0, -1, 1, 1);
-    const GLuint program = compileProgram(plainVertexShader, redFragmentShader);
+    const GLuint program = testing_gl::compileProgram(plainVertexShader, redFragmentShader);
 
     RenderObject first;
     left.fill(first);

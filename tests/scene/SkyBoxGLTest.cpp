@@ -75,15 +75,7 @@ GLuint compileProgram()
     const char* vertex = "#version 110\nvoid main() { gl_Position = ftransform(); }\n";
     const char* fragment = "#version 110\nuniform vec2 cameraRange;\n"
                            "void main() { gl_FragColor = vec4(cameraRange / 255.0, 0.0, 1.0); }\n";
-    const GLuint program = glCreateProgram();
-    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-    }
-    glLinkProgram(program);
-    return program;
+    return testing_gl::compileProgram(vertex, fragment);
 }
 
 GLuint makeCubeMap()

@@ -20,4 +20,12 @@ protected:
     void SetUp() override;
 };
 
+// A program of the two stages, linked; a failed compile or link fails the
+// current test, with the driver's logs.
+GLuint compileProgram(const char* vertexSource, const char* fragmentSource);
+
+// A quad from (-1, -1) to (1, 1): the whole viewport when the matrices are
+// identities or the vertex stage passes gl_Vertex through.
+void drawClipSpaceQuad();
+
 }  // namespace testing_gl

@@ -7,7 +7,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Globals.h"
 #include "tests/support/GlTestContext.h"
-#include "tools/SsaoRig.h"
+#include "harness/SsaoRig.h"
 #include "tools/DemoTextures.h"
 #include "tools/SkySphere.h"
 
@@ -20,7 +20,7 @@
 #include <memory>
 #include <set>
 
-using namespace ssaotest;
+using namespace harness;
 
 namespace {
 
@@ -163,18 +163,8 @@ TEST_F(DemoImagesGLTest, CubeMapShowsThePaintedSkyInEveryDirection)
     const char* fragmentSource =
         "#version 120\nuniform samplerCube sky;\nuniform vec3 direction;\n"
         "void main() { gl_FragColor = textureCube(sky, direction); }\n";
-    const GLuint vertex = glCreateShader(GL_VERTEX_SHADER), fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(vertex, 1, &vertexSource, nullptr);
-    glShaderSource(fragment, 1, &fragmentSource, nullptr);
-    glCompileShader(vertex);
-    glCompileShader(fragment);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_TRUE(linked);
+    const GLuint program = testing_gl::compileProgram(vertexSource, fragmentSource);
+    ASSERT_FALSE(HasFailure());
 
     const int cubeMap = resourceManager->loadCubeMap("textures/cubemap_autumn/");
     rig->bindOutput();
@@ -196,12 +186,7 @@ TEST_F(DemoImagesGLTest, CubeMapShowsThePaintedSkyInEveryDirection)
                 const Vec3 d{i + 0.13, j + 0.07, k - 0.11};
                 glUniform3f(glGetUniformLocation(program, "direction"), float(d.x), float(d.y), float(d.z));
                 glClear(GL_COLOR_BUFFER_BIT);
-                glBegin(GL_QUADS);
-                glVertex2f(-1, -1);
-                glVertex2f(1, -1);
-                glVertex2f(1, 1);
-                glVertex2f(-1, 1);
-                glEnd();
+                testing_gl::drawClipSpaceQuad();
                 const auto pixels = rig->readImage();
                 const Vec3 expected = skyColour(d);
                 EXPECT_NEAR(pixels[0], expected.x * 255, 6) << "direction " << d.x << ", " << d.y << ", " << d.z;

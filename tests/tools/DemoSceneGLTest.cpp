@@ -9,13 +9,13 @@
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "tests/support/GlTestContext.h"
-#include "tools/SsaoRig.h"
+#include "harness/SsaoRig.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace ssaotest;
+using namespace harness;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "tests/support/GlTestContext.h"
-#include "tools/SsaoRig.h"
+#include "harness/SsaoRig.h"
 #include "tools/FbxWriter.h"
 #include "tools/MeshBuilder.h"
 
@@ -21,7 +21,7 @@
 #include <memory>
 #include <set>
 
-using namespace ssaotest;
+using namespace harness;
 
 namespace {
 

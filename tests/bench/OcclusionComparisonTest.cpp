@@ -1,7 +1,7 @@
 // The parts of the occlusion comparison whose faults would shift its figures
 // unnoticed: the reference's ray directions, their turn onto a normal, the
 // blur that must not mix in the sky, and the figures themselves.
-#include "tools/OcclusionComparison.h"
+#include "bench/OcclusionComparison.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/OcclusionComparison.h"
+#include "bench/OcclusionComparison.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,11 @@
-#include "tools/SsaoRig.h"
+#include "harness/SsaoRig.h"
 
 #include "app/PostProQuad.h"
 #include "app/PostProcessing.h"
 #include "app/Startup.h"
 #include "resources/ImageLibraries.h"
 #include "resources/ResourceManager.h"
+#include "resources/ShaderLog.h"
 #include "scene/Camera.h"
 #include "scene/Globals.h"
 #include "scene/RenderObject.h"
@@ -16,23 +17,9 @@
 #include <filesystem>
 #include <list>
 
-namespace ssaotest {
+namespace harness {
 
 namespace {
-
-std::string shaderLog(GLuint shader)
-{
-    char buffer[4096] = {};
-    glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
-    return buffer;
-}
-
-std::string programLog(GLuint program)
-{
-    char buffer[4096] = {};
-    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
-    return buffer;
-}
 
 Vector3 toVector3(Vec3 v)
 {
@@ -63,7 +50,7 @@ std::string programProblems(int program)
         fragment = fragment || type == GL_FRAGMENT_SHADER;
         if (!compiled)
             problems += std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " stage: " +
-                        shaderLog(stages[i]) + "\n";
+                        shaderLog(stages[i]);
     }
     if (!vertex)
         problems += "no vertex stage attached\n";
@@ -72,12 +59,12 @@ std::string programProblems(int program)
     GLint linked = 0;
     glGetProgramiv(GLuint(program), GL_LINK_STATUS, &linked);
     if (!linked)
-        problems += "link: " + programLog(GLuint(program)) + "\n";
+        problems += "link: " + programLog(GLuint(program));
     return problems;
 }
 
 SsaoRig::SsaoRig(int width, int height)
-    : width_(width), height_(height), testFolder_(std::filesystem::current_path().string())
+    : width_(width), height_(height), startFolder_(std::filesystem::current_path().string())
 {
     // Start-up as the viewer's, run in the data folder.
     static const bool imageLibraries = startImageLibraries();
@@ -118,7 +105,7 @@ SsaoRig::~SsaoRig()
         delete camera;
     delete cameraList;
     resourceManager->release();
-    std::filesystem::current_path(testFolder_);
+    std::filesystem::current_path(startFolder_);
     // Nothing left pointing at what was freed, nor the rig's size and mode.
     resetGlobals();
 }
@@ -226,7 +213,7 @@ void SsaoRig::saveImage(const std::string& name) const
     for (int y = 0; y < height_; ++y)
         std::copy_n(rgb.begin() + std::ptrdiff_t(y * row), row, image.pixels.begin() + std::ptrdiff_t((height_ - 1 - y) * row));
     std::string error;
-    (void)writeFileAtomically(testFolder_ + "/" + name, encodePng(image), error);
+    (void)writeFileAtomically(startFolder_ + "/" + name, encodePng(image), error);
 }
 
-}  // namespace ssaotest
+}  // namespace harness

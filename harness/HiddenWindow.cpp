@@ -1,9 +1,11 @@
-#include "tools/HiddenWindow.h"
+#include "harness/HiddenWindow.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
 #include <cstdlib>
+
+namespace harness {
 
 bool openHiddenWindow(const char* name)
 {
@@ -19,3 +21,5 @@ bool openHiddenWindow(const char* name)
     glewExperimental = GL_TRUE;
     return glewInit() == GLEW_OK;
 }
+
+}  // namespace harness

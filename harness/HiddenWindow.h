@@ -2,6 +2,10 @@
 // with GLEW loaded. Needs a display (Xvfb in CI).
 #pragma once
 
+namespace harness {
+
 // Call it once per process. False without DISPLAY (freeglut would end the
 // process) or when GLEW could not load the GL's functions.
 [[nodiscard]] bool openHiddenWindow(const char* name);
+
+}  // namespace harness

@@ -17,7 +17,7 @@
 class Camera;
 class Scene;
 
-namespace ssaotest {
+namespace harness {
 
 // The data folder of the source tree, where the build writes the demo data.
 std::string dataPath(const std::string& relative);
@@ -71,9 +71,9 @@ private:
     void deleteGlObjects();
 
     int width_, height_;
-    std::string testFolder_;
+    std::string startFolder_;
     GLuint output_ = 0, outputColour_ = 0;
     bool complete_ = false;
 };
 
-}  // namespace ssaotest
+}  // namespace harness
